@@ -1,0 +1,125 @@
+// A game on SDL's dummy video driver, playing in a folder of test pictures.
+#include "sdl_fixture.h"
+
+#include "arm.h"
+#include "controls.h"
+#include "scene.h"
+#include "table.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include <unistd.h>
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "mordavex-test-XXXXXX").string();
+    path = mkdtemp(pattern.data()) ? pattern : std::string{};
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    if (!path.empty())
+        std::filesystem::remove_all(path, ignored);
+}
+
+WorkingDirectory::WorkingDirectory(const std::string& folder)
+{
+    previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder);
+}
+
+WorkingDirectory::~WorkingDirectory() { std::filesystem::current_path(previous); }
+
+Picture read_screen(SDL_Surface* screen)
+{
+    Picture picture = make_picture(screen->w, screen->h, Rgb{});
+    SDL_LockSurface(screen);
+    const int bytes_per_pixel = screen->format->BytesPerPixel;
+    for (int y = 0; y < screen->h; ++y) {
+        const auto* row = static_cast<const Uint8*>(screen->pixels) + y * screen->pitch;
+        for (int x = 0; x < screen->w; ++x) {
+            Uint32 value = 0;
+            std::memcpy(&value, row + x * bytes_per_pixel, bytes_per_pixel);
+            Rgb& out = picture.at(x, y);
+            SDL_GetRGB(value, screen->format, &out.r, &out.g, &out.b);
+        }
+    }
+    SDL_UnlockSurface(screen);
+    return picture;
+}
+
+std::string first_difference(const Picture& expected, const Picture& actual)
+{
+    if (expected.width != actual.width || expected.height != actual.height)
+        return "sizes differ";
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const Rgb e = expected.at(x, y);
+            const Rgb a = actual.at(x, y);
+            if (e != a) {
+                std::ostringstream out;
+                out << "at " << x << "," << y << " expected (" << int{e.r} << "," << int{e.g} << "," << int{e.b}
+                    << ") got (" << int{a.r} << "," << int{a.g} << "," << int{a.b} << ")";
+                return out.str();
+            }
+        }
+    }
+    return {};
+}
+
+void SdlGame::SetUp()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_FALSE(folder.path.empty());
+    ASSERT_TRUE(write_test_pictures(folder.path, pictures));
+    in_folder = new WorkingDirectory(folder.path);
+    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
+    state.screen = SDL_SetVideoMode(window_width, window_height, 32, 0);
+    ASSERT_NE(state.screen, nullptr) << SDL_GetError();
+    ASSERT_TRUE(load_sprites(state));
+    start_play(state);
+}
+
+void SdlGame::TearDown()
+{
+    free_sprites(state);
+    SDL_Quit();
+    delete in_folder;
+}
+
+void SdlGame::play_frame()
+{
+    handle_events(state);
+    update_arm(state);
+    update_table(state);
+    draw_scene(state);
+    SDL_UpdateRect(state.screen, 0, 0, 0, 0);
+}
+
+void SdlGame::push_key(Uint8 type, SDLKey key, SDLMod modifiers)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.key.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = modifiers;
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+void SdlGame::push_quit()
+{
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+FramePlacement SdlGame::placement() const
+{
+    return {state.arm_rect.x, state.arm_rect.y, state.table_rect.x, state.table_rect.y,
+            state.table_state == TABLE_SMASHED};
+}

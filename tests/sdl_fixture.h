@@ -1,0 +1,49 @@
+// A game on SDL's dummy video driver, playing in a folder of test pictures.
+#pragma once
+
+#include "game.h"
+#include "test_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// A fresh folder that is removed with everything in it at the end of the test.
+struct TempFolder {
+    std::string path;
+    TempFolder();
+    ~TempFolder();
+};
+
+// Runs the working directory in `folder` for the fixture's lifetime.
+struct WorkingDirectory {
+    std::string previous;
+    explicit WorkingDirectory(const std::string& folder);
+    ~WorkingDirectory();
+};
+
+// Reads the screen surface back as RGB, whatever its pixel format.
+Picture read_screen(SDL_Surface* screen);
+
+// The first pixel where two frames differ, as text; empty when they match.
+std::string first_difference(const Picture& expected, const Picture& actual);
+
+// SDL started on the dummy driver with a 32-bit 640x480 screen (the driver's
+// own default depth is 8 bits under classic SDL, which would blur colours),
+// the test pictures loaded, and the play state as at start-up.
+class SdlGame : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // One frame's work as the frame loop does it, without the pause.
+    void play_frame();
+    void push_key(Uint8 type, SDLKey key, SDLMod modifiers = KMOD_NONE);
+    void push_quit();
+    FramePlacement placement() const;
+
+    TestPictures pictures = make_test_pictures();
+    TempFolder folder;
+    WorkingDirectory* in_folder = nullptr;
+    GameState state;
+};

@@ -1,0 +1,108 @@
+// A game that cannot start says why on one line and ends with status 1.
+#include "game.h"
+#include "sdl_fixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <sys/resource.h>
+
+namespace {
+
+// Each runs in a child process: the game under test starts and stops SDL itself.
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        ASSERT_TRUE(write_test_pictures(folder.path, make_test_pictures()));
+    }
+    TempFolder folder;
+};
+
+TEST_F(StartUp, VideoDriverThatCannotStart)
+{
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+            WorkingDirectory in(folder.path);
+            std::exit(run_game());
+        },
+        ::testing::ExitedWithCode(1), "^mordavex: cannot start SDL: .+\n$");
+}
+
+struct BadPicture {
+    const char* file;
+    const char* contents;  // null: the file is missing
+    const char* reason;
+};
+
+void PrintTo(const BadPicture& c, std::ostream* out) { *out << c.file; }
+
+class BrokenPicture : public StartUp, public ::testing::WithParamInterface<BadPicture> {};
+
+TEST_P(BrokenPicture, NamesTheFileAndTheReason)
+{
+    const BadPicture bad = GetParam();
+    const std::string path = folder.path + "/img/" + bad.file;
+    std::remove(path.c_str());
+    if (bad.contents != nullptr)
+        std::ofstream(path, std::ios::binary) << bad.contents;
+
+    const std::string expected = std::string("^mordavex: cannot load img/") + bad.file + ": " + bad.reason + "\n$";
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            WorkingDirectory in(folder.path);
+            std::exit(run_game());
+        },
+        ::testing::ExitedWithCode(1), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, BrokenPicture,
+    ::testing::Values(BadPicture{"backround.bmp", nullptr, "Couldn't open .+"},
+                      BadPicture{"arm.bmp", nullptr, "Couldn't open .+"},
+                      BadPicture{"head.bmp", nullptr, "Couldn't open .+"},
+                      BadPicture{"table.bmp", nullptr, "Couldn't open .+"},
+                      BadPicture{"table_smashed.bmp", nullptr, "Couldn't open .+"},
+                      BadPicture{"arm.bmp", "GIF89a this is no bitmap", ".+"},
+                      BadPicture{"table.bmp", "BM\x36\x10\x0e\x00", ".*"}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        name = name.substr(0, name.find('.'));
+        return name + (info.param.contents ? "Corrupt" + std::to_string(info.index) : std::string("Missing"));
+    });
+
+// With the address space capped just above what the process already has, and
+// the last of it taken, SDL cannot allocate the window's pixels and
+// SDL_SetVideoMode fails for real.
+int open_window_with_memory_capped()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!start_sdl())
+        return 3;
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t in_use = static_cast<rlim_t>(pages) * 4096;
+    rlimit cap;
+    cap.rlim_cur = cap.rlim_max = in_use + 64 * 1024;
+    setrlimit(RLIMIT_AS, &cap);
+    // Chained together, so the compiler cannot drop them as unused.
+    void** taken = nullptr;
+    while (void** block = static_cast<void**>(std::malloc(1024))) {
+        *block = taken;
+        taken = block;
+    }
+    GameState state;
+    return open_window(state) ? 0 : 1;
+}
+
+TEST_F(StartUp, WindowThatCannotOpen)
+{
+    EXPECT_EXIT(std::exit(open_window_with_memory_capped()), ::testing::ExitedWithCode(1),
+                "^mordavex: cannot open the window: .+\n$");
+}
+
+}  // namespace

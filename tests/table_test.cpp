@@ -1,0 +1,211 @@
+// Tables are placed at random, smashed by the arm, and replaced on N.
+#include "arm.h"
+#include "sdl_fixture.h"
+#include "table.h"
+
+#include <cstdlib>
+
+namespace {
+
+TEST_F(SdlGame, NewTableIsPlacedFromTwoDrawsXFirst)
+{
+    for (const unsigned seed : {1u, 7u, 12345u}) {
+        std::srand(seed);
+        const int expected_x = std::rand() % 400 + 122;
+        const int expected_y = std::rand() % 240 + 140;
+
+        std::srand(seed);
+        state.table_state = TABLE_NEW;
+        update_table(state);
+
+        EXPECT_EQ(state.table_rect.x, expected_x);
+        EXPECT_EQ(state.table_rect.y, expected_y);
+        EXPECT_EQ(state.table_state, TABLE_STANDING);
+        EXPECT_EQ(state.shown_table_image, state.table_image);
+    }
+}
+
+TEST_F(SdlGame, PlacedTablesCoverTheirWholeRangeAndNoMore)
+{
+    std::srand(2026);
+    int left = 10000, right = -10000, top = 10000, bottom = -10000;
+    state.arm_rect.y = -150;
+    for (int i = 0; i < 20000; ++i) {
+        state.table_state = TABLE_NEW;
+        update_table(state);
+        left = std::min(left, int{state.table_rect.x});
+        right = std::max(right, int{state.table_rect.x});
+        top = std::min(top, int{state.table_rect.y});
+        bottom = std::max(bottom, int{state.table_rect.y});
+    }
+    EXPECT_EQ(left, 122);
+    EXPECT_EQ(right, 521);
+    EXPECT_EQ(top, 140);
+    EXPECT_EQ(bottom, 379);
+}
+
+struct HitCase {
+    int dx;  // arm x - table x
+    int dy;  // table y - arm y
+    bool hit;
+};
+
+void PrintTo(const HitCase& c, std::ostream* out) { *out << "dx " << c.dx << " dy " << c.dy; }
+
+class HitWindow : public ::testing::TestWithParam<HitCase> {};
+
+TEST_P(HitWindow, BoundariesOfTheHitWindow)
+{
+    const HitCase c = GetParam();
+    const SDL_Rect table{300, 250, 244, 154};
+    const SDL_Rect arm{static_cast<Sint16>(300 + c.dx), static_cast<Sint16>(250 - c.dy), 200, 297};
+    EXPECT_EQ(arm_hits_table(arm, table), c.hit) << "dx " << c.dx << " dy " << c.dy;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corners, HitWindow,
+    ::testing::Values(HitCase{0, 100, true}, HitCase{99, 100, true}, HitCase{-99, 100, true},
+                      HitCase{100, 100, false}, HitCase{-100, 100, false}, HitCase{0, 253, true},
+                      HitCase{0, -53, true}, HitCase{0, 254, false}, HitCase{0, -54, false},
+                      HitCase{99, 253, true}, HitCase{-99, -53, true}, HitCase{100, 254, false},
+                      HitCase{-100, -54, false}, HitCase{99, 254, false}, HitCase{100, 253, false}));
+
+TEST(HitWindowArithmetic, FarApartCornersDoNotWrapAround)
+{
+    // Corners at the far ends of the 16-bit range must not overflow into a hit.
+    const SDL_Rect table{32767, 200, 244, 154};
+    const SDL_Rect arm{-32768, 100, 200, 297};
+    EXPECT_FALSE(arm_hits_table(arm, table));
+}
+
+TEST_F(SdlGame, StandingTableIsSmashedInPlaceOnlyWhenHit)
+{
+    state.table_state = TABLE_STANDING;
+    state.shown_table_image = state.table_image;
+    state.table_rect.x = 300;
+    state.table_rect.y = 300;
+    state.arm_rect.x = 400;  // dx 100: just out of reach
+    state.arm_rect.y = 200;
+    update_table(state);
+    EXPECT_EQ(state.table_state, TABLE_STANDING);
+
+    state.arm_rect.x = 399;
+    update_table(state);
+    EXPECT_EQ(state.table_state, TABLE_SMASHED);
+    EXPECT_EQ(state.shown_table_image, state.table_smashed_image);
+    EXPECT_EQ(state.table_rect.x, 300);
+    EXPECT_EQ(state.table_rect.y, 300);
+
+    state.arm_rect.x = 0;  // smashed stays smashed, hit or not
+    update_table(state);
+    state.arm_rect.x = 300;
+    update_table(state);
+    EXPECT_EQ(state.table_state, TABLE_SMASHED);
+    EXPECT_EQ(state.shown_table_image, state.table_smashed_image);
+}
+
+TEST_F(SdlGame, ArmAtRestNeverHits)
+{
+    std::srand(99);
+    for (int i = 0; i < 2000; ++i) {
+        state.table_state = TABLE_NEW;
+        update_table(state);
+        state.arm_rect.x = state.table_rect.x;
+        state.arm_rect.y = rest_y;
+        update_table(state);
+        ASSERT_EQ(state.table_state, TABLE_STANDING);
+    }
+}
+
+TEST_F(SdlGame, NewTableIsNotSmashedInTheFrameThatPlacesIt)
+{
+    std::srand(5);
+    const int x = std::rand() % 400 + 122;
+    const int y = std::rand() % 240 + 140;
+    std::srand(5);
+    state.arm_rect.x = static_cast<Sint16>(x);
+    state.arm_rect.y = static_cast<Sint16>(y - 100);  // squarely on it
+    update_table(state);
+    EXPECT_EQ(state.table_state, TABLE_STANDING);
+    update_table(state);
+    EXPECT_EQ(state.table_state, TABLE_SMASHED);
+}
+
+TEST_F(SdlGame, SlamFromRestAlwaysSmashesATableUnderTheArm)
+{
+    // The hit window is 307 rows tall and the arm falls 100 rows a frame, so
+    // no table in reach can be jumped over.
+    for (int table_y = 140; table_y <= 379; table_y += 7) {
+        for (const int dx : {-99, 0, 99}) {
+            state.table_state = TABLE_STANDING;
+            state.shown_table_image = state.table_image;
+            state.table_rect.x = 300;
+            state.table_rect.y = static_cast<Sint16>(table_y);
+            state.arm_y = rest_y;
+            state.slam_held = true;
+            SDL_WarpMouse(static_cast<Uint16>(300 + dx + pointer_offset), 10);
+            for (int frame = 0; frame < 6; ++frame) {
+                update_arm(state);
+                update_table(state);
+            }
+            EXPECT_EQ(state.table_state, TABLE_SMASHED) << "table y " << table_y << " dx " << dx;
+        }
+    }
+}
+
+TEST_F(SdlGame, NInEachTableStateBringsAnIntactTableAtANewSpot)
+{
+    std::srand(31);
+    SDL_WarpMouse(5, 5);  // the arm far off to the left: nothing gets hit
+    play_frame();
+    ASSERT_EQ(state.table_state, TABLE_STANDING);
+
+    for (const TableState before : {TABLE_STANDING, TABLE_SMASHED, TABLE_NEW}) {
+        state.table_state = before;
+        state.shown_table_image = before == TABLE_SMASHED ? state.table_smashed_image : state.table_image;
+        const SDL_Rect old_spot = state.table_rect;
+        const unsigned next_seed = 1000u + before;
+        std::srand(next_seed);
+        const int x = std::rand() % 400 + 122;
+        const int y = std::rand() % 240 + 140;
+        std::srand(next_seed);
+
+        push_key(SDL_KEYDOWN, SDLK_n);
+        play_frame();
+
+        EXPECT_EQ(state.table_state, TABLE_STANDING);
+        EXPECT_EQ(state.shown_table_image, state.table_image);
+        EXPECT_EQ(state.table_rect.x, x);
+        EXPECT_EQ(state.table_rect.y, y);
+        EXPECT_TRUE(old_spot.x != x || old_spot.y != y);
+    }
+}
+
+TEST_F(SdlGame, RisingArmSmashesATablePlacedUnderItWithoutSpace)
+{
+    SDL_WarpMouse(320, 10);
+    state.slam_held = true;
+    for (int frame = 0; frame < 6; ++frame)
+        update_arm(state);
+    ASSERT_EQ(state.arm_y, lowest_y);
+    state.slam_held = false;
+
+    // N puts the table right under the rising arm's path.
+    state.table_state = TABLE_NEW;
+    std::srand(77);
+    update_arm(state);
+    update_table(state);
+    state.table_rect.x = state.arm_rect.x;  // keep the random y, move it under the arm
+    ASSERT_EQ(state.table_state, TABLE_STANDING);
+
+    int frames = 0;
+    while (state.table_state == TABLE_STANDING && frames < 40) {
+        update_arm(state);
+        update_table(state);
+        ++frames;
+    }
+    EXPECT_EQ(state.table_state, TABLE_SMASHED);
+    EXPECT_FALSE(state.slam_held);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Test pictures of the game's sizes whose pixels tell which picture and where.
+#include "test_pictures.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int screen_width = 640;
+constexpr int screen_height = 480;
+constexpr int head_x = 475;
+constexpr int head_y = 0;
+
+Picture coded(int width, int height, Rgb (*colour_at)(int x, int y))
+{
+    Picture picture = make_picture(width, height, key_colour);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.at(x, y) = colour_at(x, y);
+    return picture;
+}
+
+void punch_hole(Picture& picture, int left, int top, int right, int bottom)
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            picture.at(x, y) = key_colour;
+}
+
+void layer(Picture& frame, const Picture& sprite, int left, int top, bool keyed)
+{
+    for (int y = 0; y < sprite.height; ++y) {
+        for (int x = 0; x < sprite.width; ++x) {
+            const int sx = left + x;
+            const int sy = top + y;
+            if (sx < 0 || sy < 0 || sx >= frame.width || sy >= frame.height)
+                continue;
+            const Rgb colour = sprite.at(x, y);
+            if (!keyed || colour != key_colour)
+                frame.at(sx, sy) = colour;
+        }
+    }
+}
+
+}  // namespace
+
+TestPictures make_test_pictures()
+{
+    TestPictures p;
+    // Background: every pixel different; pure green at (0, 255) stays green on screen.
+    p.background = coded(640, 480, [](int x, int y) {
+        return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>((x >> 8) | ((y >> 8) << 2))};
+    });
+    p.arm = coded(200, 297, [](int x, int y) { return Rgb{250, static_cast<uint8_t>(x), static_cast<uint8_t>(y)}; });
+    p.head = coded(171, 205, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 250}; });
+    p.table = coded(244, 154, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), 60, static_cast<uint8_t>(y + 100)}; });
+    p.table_smashed =
+        coded(244, 154, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), 180, static_cast<uint8_t>(y + 100)}; });
+
+    punch_hole(p.arm, 80, 200, 120, 260);  // a window through the fist
+    punch_hole(p.arm, 0, 0, 30, 297);      // the left edge of the arm
+    punch_hole(p.head, 0, 150, 60, 205);   // the lower left corner
+    punch_hole(p.table, 0, 0, 244, 30);    // above the table top
+    punch_hole(p.table, 60, 90, 180, 154); // between the legs
+    punch_hole(p.table_smashed, 0, 0, 244, 60);
+    return p;
+}
+
+bool write_test_pictures(const std::string& folder, const TestPictures& pictures)
+{
+    const std::string img = folder + "/img";
+    mkdir(img.c_str(), 0755);
+    return write_file(img + "/backround.bmp", encode_bmp24(pictures.background)) &&
+           write_file(img + "/arm.bmp", encode_bmp24(pictures.arm)) &&
+           write_file(img + "/head.bmp", encode_bmp24(pictures.head)) &&
+           write_file(img + "/table.bmp", encode_bmp24(pictures.table)) &&
+           write_file(img + "/table_smashed.bmp", encode_bmp24(pictures.table_smashed));
+}
+
+Picture compose_expected_frame(const TestPictures& pictures, const FramePlacement& placement)
+{
+    Picture frame = make_picture(screen_width, screen_height, Rgb{});
+    layer(frame, pictures.background, 0, 0, false);
+    layer(frame, pictures.arm, placement.arm_x, placement.arm_y, true);
+    layer(frame, placement.table_smashed ? pictures.table_smashed : pictures.table, placement.table_x,
+          placement.table_y, true);
+    layer(frame, pictures.head, head_x, head_y, true);
+    return frame;
+}

@@ -1,0 +1,37 @@
+// Test pictures of the game's sizes whose pixels tell which picture and where.
+#pragma once
+
+#include "bitmap_file.h"
+
+#include <string>
+
+struct TestPictures {
+    Picture background;
+    Picture arm;
+    Picture head;
+    Picture table;
+    Picture table_smashed;
+};
+
+constexpr Rgb key_colour{0, 255, 0};
+
+// Each sprite's colour names the picture and the pixel's place in it, and each
+// has see-through holes in pure green, so a screenshot shows what lies on top.
+TestPictures make_test_pictures();
+
+// Writes the five pictures under folder/img with the game's file names.
+bool write_test_pictures(const std::string& folder, const TestPictures& pictures);
+
+// Where the moving pictures stand in one frame.
+struct FramePlacement {
+    int arm_x = 0;
+    int arm_y = -150;
+    int table_x = 0;
+    int table_y = 0;
+    bool table_smashed = false;
+};
+
+// The frame the game should show: background, arm, table, head, later layers
+// over earlier ones, see-through where a sprite is pure green, clipped to
+// the 640x480 window. Composed here independently of SDL.
+Picture compose_expected_frame(const TestPictures& pictures, const FramePlacement& placement);

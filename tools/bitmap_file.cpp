@@ -1,0 +1,113 @@
+// Writing pictures as Windows BMP files that both SDL 1.2 builds read alike.
+#include "bitmap_file.h"
+
+#include <cstdio>
+#include <map>
+
+constexpr uint32_t file_header_size = 14;
+constexpr uint32_t info_header_size = 40;
+constexpr uint32_t no_compression = 0;  // BI_RGB
+constexpr int32_t pixels_per_metre = 2835;  // 72 dots per inch
+
+Picture make_picture(int width, int height, Rgb fill)
+{
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(static_cast<size_t>(width) * height, fill);
+    return picture;
+}
+
+static void put_u16(std::vector<uint8_t>& out, uint16_t value)
+{
+    out.push_back(value & 0xff);
+    out.push_back(value >> 8);
+}
+
+static void put_u32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back((value >> shift) & 0xff);
+}
+
+static uint32_t padded_row_size(int width, int bits_per_pixel)
+{
+    return ((static_cast<uint32_t>(width) * bits_per_pixel + 31) / 32) * 4;
+}
+
+static std::vector<uint8_t> bmp_headers(const Picture& picture, int bits_per_pixel, uint32_t palette_entries)
+{
+    const uint32_t pixel_offset = file_header_size + info_header_size + palette_entries * 4;
+    const uint32_t image_size = padded_row_size(picture.width, bits_per_pixel) * picture.height;
+    std::vector<uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    put_u32(out, pixel_offset + image_size);
+    put_u32(out, 0);  // reserved
+    put_u32(out, pixel_offset);
+    put_u32(out, info_header_size);
+    put_u32(out, static_cast<uint32_t>(picture.width));
+    put_u32(out, static_cast<uint32_t>(picture.height));  // positive: bottom-up rows
+    put_u16(out, 1);  // planes
+    put_u16(out, static_cast<uint16_t>(bits_per_pixel));
+    put_u32(out, no_compression);
+    put_u32(out, image_size);
+    put_u32(out, pixels_per_metre);
+    put_u32(out, pixels_per_metre);
+    put_u32(out, palette_entries);
+    put_u32(out, 0);  // all colours important
+    return out;
+}
+
+std::vector<uint8_t> encode_bmp24(const Picture& picture)
+{
+    std::vector<uint8_t> out = bmp_headers(picture, 24, 0);
+    const uint32_t row_size = padded_row_size(picture.width, 24);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb pixel = picture.at(x, y);
+            out.push_back(pixel.b);
+            out.push_back(pixel.g);
+            out.push_back(pixel.r);
+        }
+        for (uint32_t pad = picture.width * 3u; pad < row_size; ++pad)
+            out.push_back(0);
+    }
+    return out;
+}
+
+static uint32_t pack(Rgb colour) { return (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b; }
+
+std::vector<uint8_t> encode_bmp8(const Picture& picture, const std::vector<Rgb>& palette)
+{
+    std::map<uint32_t, uint8_t> index_of;
+    for (size_t i = 0; i < palette.size() && i < 256; ++i)
+        index_of.emplace(pack(palette[i]), static_cast<uint8_t>(i));
+
+    std::vector<uint8_t> out = bmp_headers(picture, 8, static_cast<uint32_t>(palette.size()));
+    for (const Rgb colour : palette) {
+        out.push_back(colour.b);
+        out.push_back(colour.g);
+        out.push_back(colour.r);
+        out.push_back(0);
+    }
+    const uint32_t row_size = padded_row_size(picture.width, 8);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const auto found = index_of.find(pack(picture.at(x, y)));
+            out.push_back(found == index_of.end() ? 0 : found->second);
+        }
+        for (uint32_t pad = picture.width; pad < row_size; ++pad)
+            out.push_back(0);
+    }
+    return out;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}

@@ -1,0 +1,37 @@
+// Writing pictures as Windows BMP files that both SDL 1.2 builds read alike.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Rgb {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+};
+
+inline bool operator==(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+inline bool operator!=(Rgb a, Rgb b) { return !(a == b); }
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;  // row by row from the top
+
+    Rgb& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+    Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Picture make_picture(int width, int height, Rgb fill);
+
+// The bytes of a 24-bit uncompressed BMP (BI_RGB, bottom-up, rows padded to
+// four bytes): the one layout both SDL builds load with no alpha.
+std::vector<uint8_t> encode_bmp24(const Picture& picture);
+
+// The bytes of an 8-bit palettized BMP. Every colour of the picture must be
+// in the palette (at most 256 entries); pixels are stored as their index.
+std::vector<uint8_t> encode_bmp8(const Picture& picture, const std::vector<Rgb>& palette);
+
+// Writes bytes to a file; false with errno set when it cannot.
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
