@@ -13,19 +13,6 @@
 
 #include <unistd.h>
 
-TempFolder::TempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "mordavex-test-XXXXXX").string();
-    path = mkdtemp(pattern.data()) ? pattern : std::string{};
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    if (!path.empty())
-        std::filesystem::remove_all(path, ignored);
-}
-
 WorkingDirectory::WorkingDirectory(const std::string& folder)
 {
     previous = std::filesystem::current_path().string();

@@ -8,13 +8,6 @@
 
 #include <string>
 
-// A fresh folder that is removed with everything in it at the end of the test.
-struct TempFolder {
-    std::string path;
-    TempFolder();
-    ~TempFolder();
-};
-
 // Runs the working directory in `folder` for the fixture's lifetime.
 struct WorkingDirectory {
     std::string previous;

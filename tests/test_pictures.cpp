@@ -1,6 +1,9 @@
 // Test pictures of the game's sizes whose pixels tell which picture and where.
 #include "test_pictures.h"
 
+#include <filesystem>
+
+#include <stdlib.h>
 #include <sys/stat.h>
 
 namespace {
@@ -43,18 +46,37 @@ void layer(Picture& frame, const Picture& sprite, int left, int top, bool keyed)
 
 }  // namespace
 
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "mordavex-test-XXXXXX").string();
+    path = mkdtemp(pattern.data()) ? pattern : std::string{};
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    if (!path.empty())
+        std::filesystem::remove_all(path, ignored);
+}
+
 TestPictures make_test_pictures()
 {
     TestPictures p;
-    // Background: every pixel different; pure green at (0, 255) stays green on screen.
+    // Red and green give the pixel's place in its picture; blue tags the
+    // picture, so one pixel of a screenshot tells what was drawn where.
+    // Background: blue 0..6 and every pixel different; its pure green at
+    // (0, 255) must stay green on screen.
     p.background = coded(640, 480, [](int x, int y) {
         return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>((x >> 8) | ((y >> 8) << 2))};
     });
-    p.arm = coded(200, 297, [](int x, int y) { return Rgb{250, static_cast<uint8_t>(x), static_cast<uint8_t>(y)}; });
-    p.head = coded(171, 205, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 250}; });
-    p.table = coded(244, 154, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), 60, static_cast<uint8_t>(y + 100)}; });
-    p.table_smashed =
-        coded(244, 154, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), 180, static_cast<uint8_t>(y + 100)}; });
+    p.arm = coded(200, 297, [](int x, int y) {
+        return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(arm_tag + (y >> 8))};
+    });
+    p.head = coded(171, 205, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), head_tag}; });
+    p.table = coded(244, 154, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), table_tag}; });
+    p.table_smashed = coded(244, 154, [](int x, int y) {
+        return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), table_smashed_tag};
+    });
 
     punch_hole(p.arm, 80, 200, 120, 260);  // a window through the fist
     punch_hole(p.arm, 0, 0, 30, 297);      // the left edge of the arm

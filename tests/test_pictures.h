@@ -5,6 +5,15 @@
 
 #include <string>
 
+// A fresh folder that is removed with everything in it at the end of the test.
+struct TempFolder {
+    std::string path;
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+};
+
 struct TestPictures {
     Picture background;
     Picture arm;
@@ -14,6 +23,12 @@ struct TestPictures {
 };
 
 constexpr Rgb key_colour{0, 255, 0};
+
+// The blue of every pixel of each test sprite (the arm's lower 41 rows use arm_tag + 1).
+constexpr uint8_t arm_tag = 7;
+constexpr uint8_t head_tag = 9;
+constexpr uint8_t table_tag = 10;
+constexpr uint8_t table_smashed_tag = 11;
 
 // Each sprite's colour names the picture and the pixel's place in it, and each
 // has see-through holes in pure green, so a screenshot shows what lies on top.
