@@ -5,7 +5,7 @@ set -euo pipefail
 
 play_packages=(g++ cmake make pkg-config libsdl1.2-dev)
 test_packages=("${play_packages[@]}" libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
-               libsdl1.2-compat)
+               libsdl1.2-compat clang libclang-rt-14-dev)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;

@@ -101,6 +101,9 @@ int open_window_with_memory_capped()
 
 TEST_F(StartUp, WindowThatCannotOpen)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead of failing an allocation";
+#endif
     EXPECT_EXIT(std::exit(open_window_with_memory_capped()), ::testing::ExitedWithCode(1),
                 "^mordavex: cannot open the window: .+\n$");
 }
