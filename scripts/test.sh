@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game with its tests and runs them all.
+# Installs what is missing, then builds and runs every test: the whole suite
+# on a normal build, the whole suite again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of the picture fuzzer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/install-deps.sh" test
 
+echo "== build and run every test"
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON
 cmake --build "$build" -j "$jobs"
-
-echo "== every test, on classic SDL 1.2"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+echo "== the picture fuzzer, for a minute"
+fuzz="$root/build-fuzz"
+cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DMORDAVEX_FUZZ=ON -DMORDAVEX_BUILD_TESTS=OFF
+cmake --build "$fuzz" -j "$jobs" --target fuzz_picture
+ctest --test-dir "$fuzz" --output-on-failure
+
+echo "== every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer"
+sanitized="$root/build-sanitize"
+cmake -S "$root" -B "$sanitized" -DMORDAVEX_BUILD_TESTS=ON -DMORDAVEX_SANITIZE=ON
+cmake --build "$sanitized" -j "$jobs"
+# The leaks SDL and the libraries under it keep until exit are listed, with
+# reasons, in tests/sanitizer/lsan.supp. SDL2's software renderer keeps Mesa,
+# whose leaks cannot be named once it is unloaded, out of the compat runs.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export SDL_RENDER_DRIVER=software
+ctest --test-dir "$sanitized" --output-on-failure -j "$jobs"

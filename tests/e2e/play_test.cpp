@@ -195,6 +195,18 @@ TEST_F(PlayedGame, SlamSmashesTheTableAndNBringsANewOne)
     EXPECT_LE(shown.table_x, 521);
 }
 
+TEST_F(PlayedGame, LostDisplayEndsTheGameAtOnce)
+{
+    start_game();
+    server.kill_now();
+    // Xlib reports the broken connection on stderr and exits with status 1:
+    // no hang, no spinning on a dead socket, no core dump.
+    const ExitResult result = game->wait_for_exit(std::chrono::seconds(5));
+    ASSERT_TRUE(result.exited) << "still running, or killed by signal " << result.signal;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(game->output().find("X server"), std::string::npos) << game->output();
+}
+
 enum class Ending { escape, close_request, terminate_signal, interrupt_signal };
 
 std::string ending_name(const ::testing::TestParamInfo<Ending>& info)
