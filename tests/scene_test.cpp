@@ -2,6 +2,8 @@
 #include "scene.h"
 #include "sdl_fixture.h"
 
+#include <filesystem>
+
 namespace {
 
 struct SceneCase {
@@ -124,6 +126,43 @@ TEST_F(SdlGame, LayoutIsSetWhenThePicturesLoad)
     EXPECT_TRUE(state.arm_image->flags & SDL_SRCCOLORKEY);
     EXPECT_FALSE(state.background_image->flags & SDL_SRCCOLORKEY);
     EXPECT_FALSE(state.arm_image->flags & SDL_RLEACCEL) << "keyed alone, no run-length";
+}
+
+}  // namespace
+
+namespace {
+
+// The picture as SDL decodes it, in plain RGB.
+Picture decoded(const std::string& path)
+{
+    SDL_Surface* image = SDL_LoadBMP(path.c_str());
+    if (image == nullptr)
+        return {};
+    Picture picture = read_screen(image);
+    SDL_FreeSurface(image);
+    return picture;
+}
+
+TEST_F(SdlGame, ShippedPicturesKeyAndLayerInTheFormatsTheyAreStoredIn)
+{
+    const std::string img = SHIPPED_IMG_DIR;
+    TestPictures shipped{decoded(img + "/backround.bmp"), decoded(img + "/arm.bmp"), decoded(img + "/head.bmp"),
+                         decoded(img + "/table.bmp"), decoded(img + "/table_smashed.bmp")};
+    ASSERT_EQ(shipped.arm.width, 200);
+    std::filesystem::current_path(std::filesystem::path(SHIPPED_IMG_DIR).parent_path());
+    free_sprites(state);
+    ASSERT_TRUE(load_sprites(state));
+
+    for (const FramePlacement where : {FramePlacement{220, -150, 300, 250, false}, FramePlacement{150, 200, 160, 330, true},
+                                       FramePlacement{500, 380, 521, 379, false}}) {
+        state.arm_rect.x = static_cast<Sint16>(where.arm_x);
+        state.arm_rect.y = static_cast<Sint16>(where.arm_y);
+        state.table_rect.x = static_cast<Sint16>(where.table_x);
+        state.table_rect.y = static_cast<Sint16>(where.table_y);
+        state.shown_table_image = where.table_smashed ? state.table_smashed_image : state.table_image;
+        draw_scene(state);
+        EXPECT_EQ(first_difference(compose_expected_frame(shipped, where), read_screen(state.screen)), "");
+    }
 }
 
 }  // namespace

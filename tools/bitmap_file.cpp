@@ -7,6 +7,10 @@
 constexpr uint32_t file_header_size = 14;
 constexpr uint32_t info_header_size = 40;
 constexpr uint32_t no_compression = 0;  // BI_RGB
+constexpr uint32_t with_masks = 3;      // BI_BITFIELDS
+constexpr uint32_t red_mask = 0x00ff0000;
+constexpr uint32_t green_mask = 0x0000ff00;
+constexpr uint32_t blue_mask = 0x000000ff;
 constexpr int32_t pixels_per_metre = 2835;  // 72 dots per inch
 
 Picture make_picture(int width, int height, Rgb fill)
@@ -35,9 +39,10 @@ static uint32_t padded_row_size(int width, int bits_per_pixel)
     return ((static_cast<uint32_t>(width) * bits_per_pixel + 31) / 32) * 4;
 }
 
-static std::vector<uint8_t> bmp_headers(const Picture& picture, int bits_per_pixel, uint32_t palette_entries)
+static std::vector<uint8_t> bmp_headers(const Picture& picture, int bits_per_pixel, uint32_t palette_entries,
+                                        uint32_t compression = no_compression, uint32_t extra_bytes = 0)
 {
-    const uint32_t pixel_offset = file_header_size + info_header_size + palette_entries * 4;
+    const uint32_t pixel_offset = file_header_size + info_header_size + palette_entries * 4 + extra_bytes;
     const uint32_t image_size = padded_row_size(picture.width, bits_per_pixel) * picture.height;
     std::vector<uint8_t> out;
     out.push_back('B');
@@ -50,7 +55,7 @@ static std::vector<uint8_t> bmp_headers(const Picture& picture, int bits_per_pix
     put_u32(out, static_cast<uint32_t>(picture.height));  // positive: bottom-up rows
     put_u16(out, 1);  // planes
     put_u16(out, static_cast<uint16_t>(bits_per_pixel));
-    put_u32(out, no_compression);
+    put_u32(out, compression);
     put_u32(out, image_size);
     put_u32(out, pixels_per_metre);
     put_u32(out, pixels_per_metre);
@@ -72,6 +77,24 @@ std::vector<uint8_t> encode_bmp24(const Picture& picture)
         }
         for (uint32_t pad = picture.width * 3u; pad < row_size; ++pad)
             out.push_back(0);
+    }
+    return out;
+}
+
+std::vector<uint8_t> encode_bmp32(const Picture& picture)
+{
+    std::vector<uint8_t> out = bmp_headers(picture, 32, 0, with_masks, 12);
+    put_u32(out, red_mask);
+    put_u32(out, green_mask);
+    put_u32(out, blue_mask);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb pixel = picture.at(x, y);
+            out.push_back(pixel.b);
+            out.push_back(pixel.g);
+            out.push_back(pixel.r);
+            out.push_back(0);
+        }
     }
     return out;
 }

@@ -33,5 +33,10 @@ std::vector<uint8_t> encode_bmp24(const Picture& picture);
 // in the palette (at most 256 entries); pixels are stored as their index.
 std::vector<uint8_t> encode_bmp8(const Picture& picture, const std::vector<Rgb>& palette);
 
+// The bytes of a 32-bit BMP with explicit masks (BI_BITFIELDS, 40-byte header)
+// laid out as 0x00RRGGBB with the fourth byte 0: no alpha on either SDL build,
+// and the very format of a 32-bit desktop, so drawing it is a plain copy.
+std::vector<uint8_t> encode_bmp32(const Picture& picture);
+
 // Writes bytes to a file; false with errno set when it cannot.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);

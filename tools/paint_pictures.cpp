@@ -5,6 +5,7 @@
 // and one set of wood, skin and steel tones, so the scene reads as one world.
 #include "bitmap_file.h"
 #include "canvas.h"
+#include "palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -401,14 +402,27 @@ Picture paint_background()
     return resolve(canvas, Rgb{0, 0, 0});
 }
 
-bool save(const std::string& folder, const char* name, const Picture& picture)
+bool save(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    const std::string path = folder + "/" + name;
-    if (!write_file(path, encode_bmp24(picture))) {
+    if (!write_file(path, bytes)) {
         std::fprintf(stderr, "paint_pictures: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
     return true;
+}
+
+// The background is stored in the desktop's own 32-bit layout, so drawing it
+// is a plain copy; sprites as 8-bit palettes with pure green as an exact entry,
+// which SDL blits through a lookup table, the cheapest keyed blit it has.
+bool save_background(const std::string& folder, const Picture& picture)
+{
+    return save(folder + "/backround.bmp", encode_bmp32(picture));
+}
+
+bool save_sprite(const std::string& folder, const char* name, const Picture& picture)
+{
+    const std::vector<Rgb> palette = choose_palette(picture, see_through);
+    return save(folder + "/" + name, encode_bmp8(to_palette(picture, palette, see_through), palette));
 }
 
 }  // namespace
@@ -420,8 +434,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     const std::string folder = argv[1];
-    const bool saved = save(folder, "backround.bmp", paint_background()) && save(folder, "arm.bmp", paint_arm()) &&
-                       save(folder, "head.bmp", paint_head()) && save(folder, "table.bmp", paint_table()) &&
-                       save(folder, "table_smashed.bmp", paint_table_smashed());
+    const bool saved = save_background(folder, paint_background()) && save_sprite(folder, "arm.bmp", paint_arm()) &&
+                       save_sprite(folder, "head.bmp", paint_head()) &&
+                       save_sprite(folder, "table.bmp", paint_table()) &&
+                       save_sprite(folder, "table_smashed.bmp", paint_table_smashed());
     return saved ? 0 : 1;
 }

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string_view>
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -199,12 +202,12 @@ TEST_F(PlayedGame, LostDisplayEndsTheGameAtOnce)
 {
     start_game();
     server.kill_now();
-    // Xlib reports the broken connection on stderr and exits with status 1:
-    // no hang, no spinning on a dead socket, no core dump.
+    // Xlib reports the broken connection to the display on stderr and exits
+    // with status 1: no hang, no spinning on a dead socket, no core dump.
     const ExitResult result = game->wait_for_exit(std::chrono::seconds(5));
     ASSERT_TRUE(result.exited) << "still running, or killed by signal " << result.signal;
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(game->output().find("X server"), std::string::npos) << game->output();
+    EXPECT_NE(game->output().find(server.display_name), std::string::npos) << game->output();
 }
 
 enum class Ending { escape, close_request, terminate_signal, interrupt_signal };
@@ -249,8 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Player, EndedGame,
 
 struct StartFailure {
     const char* name;
-    const char* broken_file;   // removed, or overwritten when `contents` is set
-    const char* contents;
+    const char* broken_file;    // removed, or overwritten when `contents` is not empty
+    std::string_view contents;
     const char* video_driver;  // null: the X server's
     const char* cause;         // what the one line must name
 };
@@ -265,7 +268,7 @@ TEST_P(GameThatCannotStart, EndsWithStatusOneAndOneLineNamingTheCause)
     if (f.broken_file != nullptr) {
         const std::string path = folder.path + "/img/" + f.broken_file;
         std::remove(path.c_str());
-        if (f.contents != nullptr)
+        if (!f.contents.empty())
             std::ofstream(path, std::ios::binary) << f.contents;
     }
     std::map<std::string, std::string> environment = game_environment(server.display_name);
@@ -284,10 +287,14 @@ TEST_P(GameThatCannotStart, EndsWithStatusOneAndOneLineNamingTheCause)
 
 INSTANTIATE_TEST_SUITE_P(
     Player, GameThatCannotStart,
-    ::testing::Values(StartFailure{"MissingPicture", "arm.bmp", nullptr, nullptr, "img/arm.bmp"},
+    ::testing::Values(StartFailure{"MissingPicture", "arm.bmp", {}, nullptr, "img/arm.bmp"},
                       StartFailure{"CorruptPicture", "table.bmp", "BM this is not a bitmap at all", nullptr,
                                    "img/table.bmp"},
-                      StartFailure{"VideoDriverThatCannotStart", nullptr, nullptr, "no_such_driver",
+                      StartFailure{"PictureClaimingAnImpossibleSize", "head.bmp",
+                                   "BMF\x00\x00\x00\x00\x10\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x25\x02"
+                                   "\x00\x00\x00\x18\xff\xff\x01\xff\xfe\x02\x00\x00\x00\x00"sv,
+                                   nullptr, "img/head.bmp"},
+                      StartFailure{"VideoDriverThatCannotStart", nullptr, {}, "no_such_driver",
                                    "cannot start SDL"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -7,7 +7,10 @@ fuzzer=$1 seeds=$2 regressions=$3 seconds=$4
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 cp "$seeds"/* "$corpus"/
-options=(-close_fd_mask=2 -rss_limit_mb=4096 -malloc_limit_mb=4096 -use_value_profile=1
+# A picture may claim any size. The game then gets null from malloc and says
+# "Out of memory"; the fuzzer must see the same, not stop at the request.
+export ASAN_OPTIONS="allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+options=(-close_fd_mask=2 -rss_limit_mb=4096 -malloc_limit_mb=1048576 -use_value_profile=1
          -artifact_prefix="$corpus/crash-")
 
 shopt -s nullglob
