@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs: "play" to build and run it,
-# "test" for everything the tests use as well. Asks apt only for what is missing.
+# "test" for everything the tests use as well, "bench" for the measurements. Asks apt only for what is missing.
 set -euo pipefail
 
 play_packages=(g++ cmake make pkg-config libsdl1.2-dev)
 test_packages=("${play_packages[@]}" libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
-               libsdl1.2-compat clang libclang-rt-14-dev)
+               libsdl1.2-compat clang libclang-rt-14-dev
+               desktop-file-utils man-db file)
+
+bench_packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl1.2-compat libbenchmark-dev xvfb xdotool bc)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+  bench) wanted=("${bench_packages[@]}") ;;
+  *) echo "usage: $0 [play|test|bench]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,6 +1,7 @@
 // Writing pictures as Windows BMP files that both SDL 1.2 builds read alike.
 #include "bitmap_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -123,6 +124,74 @@ std::vector<uint8_t> encode_bmp8(const Picture& picture, const std::vector<Rgb>&
         for (uint32_t pad = picture.width; pad < row_size; ++pad)
             out.push_back(0);
     }
+    return out;
+}
+
+static void put_u32_big_endian(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back((value >> shift) & 0xff);
+}
+
+static uint32_t crc32_of(const uint8_t* data, size_t size)
+{
+    uint32_t crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xffffffffu;
+}
+
+static void put_png_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    put_u32_big_endian(out, static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    put_u32_big_endian(out, crc32_of(typed.data(), typed.size()));
+}
+
+std::vector<uint8_t> encode_png(const Picture& picture, const std::vector<uint8_t>& opacity)
+{
+    constexpr uint8_t rgba = 6;
+    constexpr size_t largest_stored_block = 65535;
+    std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+    std::vector<uint8_t> header;
+    put_u32_big_endian(header, static_cast<uint32_t>(picture.width));
+    put_u32_big_endian(header, static_cast<uint32_t>(picture.height));
+    header.insert(header.end(), {8, rgba, 0, 0, 0});
+    put_png_chunk(out, "IHDR", header);
+
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < picture.height; ++y) {
+        rows.push_back(0);  // no filter
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb c = picture.at(x, y);
+            rows.insert(rows.end(), {c.r, c.g, c.b, opacity[static_cast<size_t>(y) * picture.width + x]});
+        }
+    }
+    std::vector<uint8_t> zlib{0x78, 0x01};
+    uint32_t a = 1, b = 0;
+    for (const uint8_t byte : rows) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    for (size_t at = 0; at < rows.size() || at == 0; at += largest_stored_block) {
+        const size_t length = std::min(largest_stored_block, rows.size() - at);
+        const bool last = at + length >= rows.size();
+        zlib.push_back(last ? 1 : 0);
+        put_u16(zlib, static_cast<uint16_t>(length));
+        put_u16(zlib, static_cast<uint16_t>(~length));
+        zlib.insert(zlib.end(), rows.begin() + at, rows.begin() + at + length);
+        if (last)
+            break;
+    }
+    put_u32_big_endian(zlib, (b << 16) | a);
+    put_png_chunk(out, "IDAT", zlib);
+    put_png_chunk(out, "IEND", {});
     return out;
 }
 

@@ -38,5 +38,10 @@ std::vector<uint8_t> encode_bmp8(const Picture& picture, const std::vector<Rgb>&
 // and the very format of a 32-bit desktop, so drawing it is a plain copy.
 std::vector<uint8_t> encode_bmp32(const Picture& picture);
 
+// The bytes of an RGBA PNG (stored, uncompressed deflate blocks): pixels
+// equal to `see_through` become fully transparent, `opacity` (one byte a
+// pixel, row by row) gives the others theirs.
+std::vector<uint8_t> encode_png(const Picture& picture, const std::vector<uint8_t>& opacity);
+
 // Writes bytes to a file; false with errno set when it cannot.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);

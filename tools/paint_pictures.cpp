@@ -1,6 +1,7 @@
 // Paints the game's five pictures from code and writes them as BMP files.
 //
-// Usage: paint_pictures FOLDER
+// Usage: paint_pictures FOLDER           the five pictures, as the game reads them
+//        paint_pictures --icon FILE.png  the menu icon, from the head
 // Every picture shares one light (from the upper left), one outline colour
 // and one set of wood, skin and steel tones, so the scene reads as one world.
 #include "bitmap_file.h"
@@ -411,6 +412,44 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes)
     return true;
 }
 
+// The menu icon: the grumpy head, shrunk to fit a square, see-through around it.
+bool save_icon(const std::string& path, int size)
+{
+    const Picture head = paint_head();
+    // The face and its ears; the collar is left out.
+    constexpr int left = 8, top = 12, right = 164, bottom = 184;
+    const float step = static_cast<float>(bottom - top) / size;
+    Picture icon = make_picture(size, size, Rgb{});
+    std::vector<uint8_t> opacity(static_cast<size_t>(size) * size, 0);
+    const float margin = (size - (right - left) / step) / 2;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float x0 = left + (x - margin) * step;
+            const float y0 = top + y * step;
+            float r = 0, g = 0, b = 0;
+            int opaque = 0, total = 0;
+            for (int sy = static_cast<int>(y0); sy < static_cast<int>(y0 + step); ++sy) {
+                for (int sx = static_cast<int>(x0); sx < static_cast<int>(x0 + step); ++sx) {
+                    ++total;
+                    if (sx < left || sx >= right || sy < top || sy >= bottom || head.at(sx, sy) == see_through)
+                        continue;
+                    const Rgb c = head.at(sx, sy);
+                    r += c.r;
+                    g += c.g;
+                    b += c.b;
+                    ++opaque;
+                }
+            }
+            if (opaque > 0) {
+                icon.at(x, y) = {static_cast<uint8_t>(r / opaque), static_cast<uint8_t>(g / opaque),
+                                 static_cast<uint8_t>(b / opaque)};
+                opacity[static_cast<size_t>(y) * size + x] = static_cast<uint8_t>(255 * opaque / total);
+            }
+        }
+    }
+    return save(path, encode_png(icon, opacity));
+}
+
 // The background is stored in the desktop's own 32-bit layout, so drawing it
 // is a plain copy; sprites as 8-bit palettes with pure green as an exact entry,
 // which SDL blits through a lookup table, the cheapest keyed blit it has.
@@ -429,8 +468,11 @@ bool save_sprite(const std::string& folder, const char* name, const Picture& pic
 
 int main(int argc, char* argv[])
 {
+    constexpr int icon_size = 64;
+    if (argc == 3 && std::string(argv[1]) == "--icon")
+        return save_icon(argv[2], icon_size) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: paint_pictures FOLDER\n");
+        std::fprintf(stderr, "usage: paint_pictures FOLDER | paint_pictures --icon FILE.png\n");
         return 2;
     }
     const std::string folder = argv[1];

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Measures what the running game costs a player's machine: CPU as a share of
+# one core and peak resident memory, over a scripted 20 seconds of play under
+# Xvfb (depth 24), beside the floor (the same loop with nothing drawn), on
+# classic SDL 1.2 and on sdl12-compat. Prints one table.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${MORDAVEX_PLAY_SECONDS:-20}
+compat_dir=/usr/lib/$(gcc -print-multiarch)/sdl12-compat
+"$root/scripts/install-deps.sh" bench
+
+build="$root/build"
+cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target mordavex frame_floor >/dev/null
+
+work=$(mktemp -d)
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+ticks_per_second=$(getconf CLK_TCK)
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+peak_kb() { awk '/VmHWM/ {print $2}' "/proc/$1/status"; }
+
+# Plays for $seconds: pointer sweeps, slams held for a while, and N now and then.
+play() {
+  local left=$1 top=$2 end=$((SECONDS + seconds)) step=0
+  while [ $SECONDS -lt $end ]; do
+    for x in 60 160 260 360 460 560; do
+      xdotool mousemove $((left + x)) $((top + 120))
+      sleep 0.05
+    done
+    xdotool keydown space; sleep 0.4; xdotool keyup space
+    step=$((step + 1))
+    [ $((step % 3)) -eq 0 ] && xdotool key n
+    sleep 0.2
+  done
+}
+
+# measure RUNTIME_LIBRARY_PATH PROGRAM: prints "cpu_percent peak_mb"
+measure() {
+  local libs=$1 program=$2
+  (cd "$root" && LD_LIBRARY_PATH=$libs exec "$program") &
+  local pid=$!
+  local window
+  window=$(xdotool search --sync --name '^Dovrik: MORDAVEX$' | head -n1)
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + 320)) $((Y + 240))
+  sleep 2  # past start-up
+  local before after
+  before=$(cpu_ticks $pid)
+  local started=$(date +%s.%N)
+  play "$X" "$Y"
+  after=$(cpu_ticks $pid)
+  local elapsed
+  elapsed=$(echo "$(date +%s.%N) - $started" | bc -l)
+  local peak
+  peak=$(peak_kb $pid)
+  xdotool mousemove $((X + 320)) $((Y + 240)) key Escape
+  wait $pid
+  echo "$(echo "100 * ($after - $before) / ($ticks_per_second * $elapsed)" | bc -l) $(echo "$peak / 1024" | bc -l)"
+}
+
+printf '| SDL | program | CPU, share of one core | peak memory | game / floor |\n'
+printf '|---|---|---|---|---|\n'
+for runtime in classic compat; do
+  libs=""
+  [ $runtime = compat ] && libs=$compat_dir
+  read -r floor_cpu floor_mb < <(measure "$libs" "$build/frame_floor")
+  read -r game_cpu game_mb < <(measure "$libs" "$build/mordavex")
+  printf '| %s | floor (nothing drawn) | %.1f %% | %.1f MB | |\n' $runtime "$floor_cpu" "$floor_mb"
+  printf '| %s | mordavex | %.1f %% | %.1f MB | %.2f |\n' $runtime "$game_cpu" "$game_mb" \
+    "$(echo "$game_cpu / $floor_cpu" | bc -l)"
+done

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the game into a scratch prefix, checks the menu entry and the
+# manual page, then has the end-to-end harness start the game exactly as the
+# menu entry says (its Exec in its Path) under Xvfb, see its first frame and
+# quit it with Escape.
+# Usage: installed_game_test.sh BUILD_DIR E2E_TESTS
+set -euo pipefail
+build=$1 e2e_tests=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+prefix="$scratch/usr"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in games/mordavex share/games/mordavex/img/backround.bmp share/games/mordavex/img/arm.bmp \
+            share/games/mordavex/img/head.bmp share/games/mordavex/img/table.bmp \
+            share/games/mordavex/img/table_smashed.bmp share/applications/mordavex.desktop \
+            share/icons/hicolor/64x64/apps/mordavex.png share/man/man6/mordavex.6; do
+  [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+file -b "$prefix/share/icons/hicolor/64x64/apps/mordavex.png" | grep -q '^PNG image data, 64 x 64' || fail "icon is no 64x64 PNG"
+
+entry="$prefix/share/applications/mordavex.desktop"
+desktop-file-validate "$entry" || fail "desktop-file-validate rejects the menu entry"
+grep -qx 'Type=Application' "$entry" || fail "entry type"
+grep -qx 'Name=Dovrik: MORDAVEX' "$entry" || fail "entry name"
+grep -qx 'Categories=Game;ArcadeGame;' "$entry" || fail "entry categories"
+echo "menu entry: valid"
+
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/mordavex.6" 2>&1 >"$scratch/man.txt")
+[ -z "$warnings" ] || fail "man page warnings: $warnings"
+for section in NAME SYNOPSIS DESCRIPTION CONTROLS FILES "EXIT STATUS"; do
+  grep -q "^$section" "$scratch/man.txt" || fail "man page lacks $section"
+done
+grep -q "$prefix/share/games/mordavex/img" "$scratch/man.txt" || fail "man page does not say where the pictures are"
+echo "manual page: renders without warnings"
+
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+path_line=$(sed -n 's/^Path=//p' "$entry")
+[ "$exec_line" = "$prefix/games/mordavex" ] || fail "Exec is $exec_line"
+[ "$path_line" = "$prefix/share/games/mordavex" ] || fail "Path is $path_line"
+
+MORDAVEX_INSTALLED_ENTRY="$entry" "$e2e_tests" --gtest_filter='InstalledGame.*' >"$scratch/play.log" 2>&1 ||
+  { cat "$scratch/play.log"; fail "the installed game did not play"; }
+grep -q '^\[       OK \] InstalledGame' "$scratch/play.log" || { cat "$scratch/play.log"; fail "the play test did not run"; }
+echo "installed game: started from its menu entry, showed its first frame, quit with status 0"
