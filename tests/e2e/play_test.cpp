@@ -30,8 +30,17 @@ std::string expected_sdl()
 std::map<std::string, std::string> game_environment(const std::string& display)
 {
     std::map<std::string, std::string> environment{{"DISPLAY", display}};
-    if (expected_sdl() == "compat")
+    if (expected_sdl() == "compat") {
         environment["LD_LIBRARY_PATH"] = SDL12_COMPAT_DIR;
+#if defined(__SANITIZE_ADDRESS__)
+        // SDL2 under sdl12-compat loads Mesa's driver and unloads it before
+        // the leak check, so Mesa's leftovers can no longer be told from
+        // ours by name. Leaks are checked on classic SDL, which runs the same
+        // game code; here AddressSanitizer and UBSan still check every access.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        environment["ASAN_OPTIONS"] = std::string(options != nullptr ? options : "") + ":detect_leaks=0";
+#endif
+    }
     return environment;
 }
 

@@ -110,7 +110,13 @@ TEST(Soak, MinutesOfRandomPlayStayResponsiveAndFlat)
 
     std::printf("soak: %d s of play, %d input rounds; peak memory %ld kB after %d s, %ld kB at the end\n",
                 soak_seconds(), checks, settled_peak, settle_seconds, final_peak);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator keeps freed blocks and every allocation's
+    // stack, so its process grows by itself; the bound is for the real game.
+    std::printf("soak: memory bound not checked in the sanitizer build\n");
+#else
     EXPECT_LT(final_peak - settled_peak, allowed_growth_kb);
+#endif
 }
 
 }  // namespace

@@ -150,9 +150,20 @@ ExitResult GameProcess::wait_for_exit(std::chrono::milliseconds deadline)
 std::string GameProcess::output() const
 {
     std::ifstream in(output_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    std::string line;
+    while (std::getline(in, line)) {
+#if defined(__SANITIZE_ADDRESS__)
+        // A picture claiming an impossible size makes the sanitizer's
+        // allocator answer null, as the C library's does, and say so.
+        if (line.find("WARNING: AddressSanitizer failed to allocate") != std::string::npos)
+            continue;
+#endif
+        text += line;
+        if (!in.eof())
+            text += '\n';
+    }
+    return text;
 }
 
 std::string GameProcess::loaded_sdl() const

@@ -3,9 +3,9 @@
 # manual page, then has the end-to-end harness start the game exactly as the
 # menu entry says (its Exec in its Path) under Xvfb, see its first frame and
 # quit it with Escape.
-# Usage: installed_game_test.sh BUILD_DIR E2E_TESTS
+# Usage: installed_game_test.sh BUILD_DIR INSTALLED_GAME_PLAY
 set -euo pipefail
-build=$1 e2e_tests=$2
+build=$1 play=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -40,7 +40,7 @@ path_line=$(sed -n 's/^Path=//p' "$entry")
 [ "$exec_line" = "$prefix/games/mordavex" ] || fail "Exec is $exec_line"
 [ "$path_line" = "$prefix/share/games/mordavex" ] || fail "Path is $path_line"
 
-MORDAVEX_INSTALLED_ENTRY="$entry" "$e2e_tests" --gtest_filter='InstalledGame.*' >"$scratch/play.log" 2>&1 ||
+MORDAVEX_INSTALLED_ENTRY="$entry" "$play" >"$scratch/play.log" 2>&1 ||
   { cat "$scratch/play.log"; fail "the installed game did not play"; }
 grep -q '^\[       OK \] InstalledGame' "$scratch/play.log" || { cat "$scratch/play.log"; fail "the play test did not run"; }
 echo "installed game: started from its menu entry, showed its first frame, quit with status 0"
