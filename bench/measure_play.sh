@@ -20,9 +20,9 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
-ticks_per_second=$(getconf CLK_TCK)
-
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time in nanoseconds, summed over the process's threads (schedstat is
+# exact to the nanosecond, where /proc/PID/stat counts 10 ms ticks).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{sum += $1} END {print sum}'; }
 peak_kb() { awk '/VmHWM/ {print $2}' "/proc/$1/status"; }
 
 # Plays for $seconds: pointer sweeps, slams held for a while, and N now and then.
@@ -51,17 +51,17 @@ measure() {
   xdotool mousemove $((X + 320)) $((Y + 240))
   sleep 2  # past start-up
   local before after
-  before=$(cpu_ticks $pid)
+  before=$(cpu_ns $pid)
   local started=$(date +%s.%N)
   play "$X" "$Y"
-  after=$(cpu_ticks $pid)
+  after=$(cpu_ns $pid)
   local elapsed
   elapsed=$(echo "$(date +%s.%N) - $started" | bc -l)
   local peak
   peak=$(peak_kb $pid)
   xdotool mousemove $((X + 320)) $((Y + 240)) key Escape
   wait $pid
-  echo "$(echo "100 * ($after - $before) / ($ticks_per_second * $elapsed)" | bc -l) $(echo "$peak / 1024" | bc -l)"
+  echo "$(echo "100 * ($after - $before) / (1000000000 * $elapsed)" | bc -l) $(echo "$peak / 1024" | bc -l)"
 }
 
 printf '| SDL | program | CPU, share of one core | peak memory | game / floor |\n'

@@ -450,15 +450,11 @@ bool save_icon(const std::string& path, int size)
     return save(path, encode_png(icon, opacity));
 }
 
-// The background is stored in the desktop's own 32-bit layout, so drawing it
-// is a plain copy; sprites as 8-bit palettes with pure green as an exact entry,
-// which SDL blits through a lookup table, the cheapest keyed blit it has.
-bool save_background(const std::string& folder, const Picture& picture)
-{
-    return save(folder + "/backround.bmp", encode_bmp32(picture));
-}
-
-bool save_sprite(const std::string& folder, const char* name, const Picture& picture)
+// Every picture is stored as an 8-bit palette: SDL blits those to a 32-bit
+// desktop through a lookup table, the cheapest blit it has after a plain copy,
+// and they take a quarter of the memory. Sprites get pure green as an exact
+// palette entry, so their colour key is exact.
+bool save_paletted(const std::string& folder, const char* name, const Picture& picture)
 {
     const std::vector<Rgb> palette = choose_palette(picture, see_through);
     return save(folder + "/" + name, encode_bmp8(to_palette(picture, palette, see_through), palette));
@@ -476,9 +472,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     const std::string folder = argv[1];
-    const bool saved = save_background(folder, paint_background()) && save_sprite(folder, "arm.bmp", paint_arm()) &&
-                       save_sprite(folder, "head.bmp", paint_head()) &&
-                       save_sprite(folder, "table.bmp", paint_table()) &&
-                       save_sprite(folder, "table_smashed.bmp", paint_table_smashed());
+    const bool saved = save_paletted(folder, "backround.bmp", paint_background()) &&
+                       save_paletted(folder, "arm.bmp", paint_arm()) && save_paletted(folder, "head.bmp", paint_head()) &&
+                       save_paletted(folder, "table.bmp", paint_table()) &&
+                       save_paletted(folder, "table_smashed.bmp", paint_table_smashed());
     return saved ? 0 : 1;
 }

@@ -92,6 +92,7 @@ int main(int argc, char* argv[])
     const bool saved =
         save(folder, "arm_24bit", 1, bmp24) && save(folder, "table_8bit", 3, encode_bmp8(small, palette)) &&
         save(folder, "head_32bit", 2, raw_bmp(8, 8, 32, 0, {}, bgrx)) &&
+        save(folder, "background_32bit_masks", 0, encode_bmp32(small)) &&
         save(folder, "smashed_4bit", 4, raw_bmp(8, 8, 4, 0, {0x00ff00, 0x804020, 0x102030}, four_bit_pixels)) &&
         save(folder, "background_rle8", 0, raw_bmp(8, 2, 8, 1, {0x00ff00, 0x804020, 0x102030}, rle8)) &&
         save(folder, "arm_top_down", 1, raw_bmp(2, -2, 24, 0, {}, std::vector<uint8_t>(16, 0x7f))) &&
