@@ -18,12 +18,7 @@ class Scene : public SdlGame, public ::testing::WithParamInterface<SceneCase> {}
 TEST_P(Scene, FrameMatchesTheLayersComposedByHand)
 {
     const FramePlacement& where = GetParam().where;
-    state.arm_rect.x = static_cast<Sint16>(where.arm_x);
-    state.arm_rect.y = static_cast<Sint16>(where.arm_y);
-    state.table_rect.x = static_cast<Sint16>(where.table_x);
-    state.table_rect.y = static_cast<Sint16>(where.table_y);
-    state.shown_table_image = where.table_smashed ? state.table_smashed_image : state.table_image;
-
+    place(where);
     draw_scene(state);
 
     EXPECT_EQ(first_difference(compose_expected_frame(pictures, where), read_screen(state.screen)), "");
@@ -43,19 +38,11 @@ INSTANTIATE_TEST_SUITE_P(Layers, Scene, ::testing::ValuesIn(scene_cases),
 
 TEST_F(SdlGame, EachFrameRedrawsOverTheLastOne)
 {
-    state.shown_table_image = state.table_image;
-    state.table_rect.x = 150;
-    state.table_rect.y = 150;
-    state.arm_rect.x = 100;
-    state.arm_rect.y = 100;
+    place({100, 100, 150, 150, false});
     draw_scene(state);
 
     const FramePlacement later{400, -150, 300, 320, true};
-    state.arm_rect.x = 400;
-    state.arm_rect.y = -150;
-    state.table_rect.x = 300;
-    state.table_rect.y = 320;
-    state.shown_table_image = state.table_smashed_image;
+    place(later);
     draw_scene(state);
 
     EXPECT_EQ(first_difference(compose_expected_frame(pictures, later), read_screen(state.screen)), "");
@@ -153,13 +140,10 @@ TEST_F(SdlGame, ShippedPicturesKeyAndLayerInTheFormatsTheyAreStoredIn)
     free_sprites(state);
     ASSERT_TRUE(load_sprites(state));
 
-    for (const FramePlacement where : {FramePlacement{220, -150, 300, 250, false}, FramePlacement{150, 200, 160, 330, true},
-                                       FramePlacement{500, 380, 521, 379, false}}) {
-        state.arm_rect.x = static_cast<Sint16>(where.arm_x);
-        state.arm_rect.y = static_cast<Sint16>(where.arm_y);
-        state.table_rect.x = static_cast<Sint16>(where.table_x);
-        state.table_rect.y = static_cast<Sint16>(where.table_y);
-        state.shown_table_image = where.table_smashed ? state.table_smashed_image : state.table_image;
+    for (const FramePlacement where :
+         {FramePlacement{220, -150, 300, 250, false}, FramePlacement{150, 200, 160, 330, true},
+          FramePlacement{500, 380, 521, 379, false}}) {
+        place(where);
         draw_scene(state);
         EXPECT_EQ(first_difference(compose_expected_frame(shipped, where), read_screen(state.screen)), "");
     }

@@ -110,3 +110,12 @@ FramePlacement SdlGame::placement() const
     return {state.arm_rect.x, state.arm_rect.y, state.table_rect.x, state.table_rect.y,
             state.table_state == TABLE_SMASHED};
 }
+
+void SdlGame::place(const FramePlacement& where)
+{
+    state.arm_rect.x = static_cast<Sint16>(where.arm_x);
+    state.arm_rect.y = static_cast<Sint16>(where.arm_y);
+    state.table_rect.x = static_cast<Sint16>(where.table_x);
+    state.table_rect.y = static_cast<Sint16>(where.table_y);
+    state.shown_table_image = where.table_smashed ? state.table_smashed_image : state.table_image;
+}

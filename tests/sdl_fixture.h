@@ -34,6 +34,8 @@ protected:
     void push_key(Uint8 type, SDLKey key, SDLMod modifiers = KMOD_NONE);
     void push_quit();
     FramePlacement placement() const;
+    // Puts the arm and the table where `where` says, as the play rules would.
+    void place(const FramePlacement& where);
 
     TestPictures pictures = make_test_pictures();
     TempFolder folder;
