@@ -3,6 +3,7 @@
 #include "sdl_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -11,8 +12,16 @@
 namespace {
 
 // Each runs in a child process: the game under test starts and stops SDL itself.
+// The child builds its own fixture and leaves through exit(), which skips
+// destructors, so it removes its folder itself.
 class StartUp : public ::testing::Test {
 protected:
+    [[noreturn]] void exit_with(int status)
+    {
+        std::filesystem::remove_all(folder.path);
+        std::exit(status);
+    }
+
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -27,7 +36,7 @@ TEST_F(StartUp, VideoDriverThatCannotStart)
         {
             setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
             WorkingDirectory in(folder.path);
-            std::exit(run_game());
+            exit_with(run_game());
         },
         ::testing::ExitedWithCode(1), "^mordavex: cannot start SDL: .+\n$");
 }
@@ -55,7 +64,7 @@ TEST_P(BrokenPicture, NamesTheFileAndTheReason)
         {
             setenv("SDL_VIDEODRIVER", "dummy", 1);
             WorkingDirectory in(folder.path);
-            std::exit(run_game());
+            exit_with(run_game());
         },
         ::testing::ExitedWithCode(1), expected);
 }
@@ -104,7 +113,9 @@ TEST_F(StartUp, WindowThatCannotOpen)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead of failing an allocation";
 #endif
-    EXPECT_EXIT(std::exit(open_window_with_memory_capped()), ::testing::ExitedWithCode(1),
+    // The folder goes first: once memory is capped there is none to remove it with.
+    EXPECT_EXIT((std::filesystem::remove_all(folder.path), std::exit(open_window_with_memory_capped())),
+                ::testing::ExitedWithCode(1),
                 "^mordavex: cannot open the window: .+\n$");
 }
 

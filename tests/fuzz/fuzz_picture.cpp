@@ -21,6 +21,9 @@ const char* const picture_paths[] = {background_path, arm_path, head_path, table
 constexpr size_t picture_count = std::size(picture_paths);
 
 SDL_Surface* screen = nullptr;
+std::string folder;
+
+void remove_folder() { std::filesystem::remove_all(folder); }
 // Small valid pictures stand for the four that are not being fuzzed: they
 // keep each run cheap, and the layout does not care about picture sizes.
 constexpr int stand_in_size = 8;
@@ -40,9 +43,10 @@ void write_bytes(const char* path, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Play in a folder of our own holding small valid pictures.
-    std::string folder = (std::filesystem::temp_directory_path() / "mordavex-fuzz-XXXXXX").string();
+    folder = (std::filesystem::temp_directory_path() / "mordavex-fuzz-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr)
         std::abort();
+    std::atexit(remove_folder);
     std::filesystem::create_directory(folder + "/img");
     Picture picture = make_picture(stand_in_size, stand_in_size, Rgb{0, 255, 0});
     picture.at(3, 3) = Rgb{200, 100, 50};
