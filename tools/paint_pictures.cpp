@@ -145,14 +145,24 @@ Picture paint_arm()
 {
     Canvas canvas = make_canvas(200, 297);
 
-    // The sleeve carries on up out of the window.
-    const Shape sleeve = polygon({{54, -4}, {146, -4}, {150, 152}, {50, 152}});
+    // The forearm hangs from a bent elbow, so wherever the arm is, its top
+    // end reads as an elbow seen from the front, not as a cut.
+    const Shape sleeve = united(polygon({{54, 40}, {146, 40}, {150, 152}, {50, 152}}), ellipse({100, 42}, 47, 38));
     paint_outlined(canvas, sleeve, outline_width, outline_colour, [&](Vec p, float depth) {
         const float fold = 0.5f + 0.5f * std::sin(p.x * 0.16f + fractal_noise({p.x * 0.05f, p.y * 0.01f}, 3) * 5);
         const float weave = fractal_noise({p.x * 0.6f, p.y * 0.6f}, 2);
         const Colour cloth = scale(sleeve_red, 0.78f + 0.3f * fold + 0.1f * (weave - 0.5f));
         return lit(sleeve, p, depth, cloth, 12, 0.4f);
     });
+
+    const Shape elbow_guard = ellipse({100, 36}, 34, 26);
+    paint_outlined(canvas, elbow_guard, outline_width, outline_colour, [&](Vec p, float depth) {
+        const float sheen = 0.95f + 0.2f * std::sin((p.x + p.y) * 0.06f);
+        return lit(elbow_guard, p, depth, scale(steel, sheen), 12, 0.6f);
+    });
+    const Shape elbow_boss = circle({100, 36}, 9);
+    paint_outlined(canvas, elbow_boss, 1.5f, outline_colour,
+                   [&](Vec p, float depth) { return lit(elbow_boss, p, depth, scale(steel, 1.1f), 6, 0.7f); });
 
     // The fist, knuckles down: the back of the hand, four curled fingers and the thumb.
     const Shape hand = box({100, 216}, {68, 40}, 20);
