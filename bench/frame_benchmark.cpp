@@ -65,13 +65,16 @@ void plain_copy(benchmark::State& run)
 }
 BENCHMARK(plain_copy)->Name("plain_copy");
 
-// Prints as usual, and keeps each benchmark's time for the ratio.
+// Prints as usual, and keeps each benchmark's time for the ratio: the
+// median when runs are repeated, else the single run.
 struct RatioReporter : benchmark::ConsoleReporter {
     std::map<std::string, double> nanoseconds;
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.aggregate_name.empty() || run.aggregate_name == "median")
+                nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
