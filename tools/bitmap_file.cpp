@@ -65,20 +65,28 @@ static std::vector<uint8_t> bmp_headers(const Picture& picture, int bits_per_pix
     return out;
 }
 
-std::vector<uint8_t> encode_bmp24(const Picture& picture)
+// Rows bottom-up, each pixel blue, green, red (and a zero fourth byte for
+// 32 bits), each row padded to four bytes.
+static void put_bgr_rows(std::vector<uint8_t>& out, const Picture& picture, int bits_per_pixel)
 {
-    std::vector<uint8_t> out = bmp_headers(picture, 24, 0);
-    const uint32_t row_size = padded_row_size(picture.width, 24);
+    const uint32_t row_size = padded_row_size(picture.width, bits_per_pixel);
+    const uint32_t bytes_per_pixel = bits_per_pixel / 8;
     for (int y = picture.height - 1; y >= 0; --y) {
         for (int x = 0; x < picture.width; ++x) {
             const Rgb pixel = picture.at(x, y);
-            out.push_back(pixel.b);
-            out.push_back(pixel.g);
-            out.push_back(pixel.r);
+            out.insert(out.end(), {pixel.b, pixel.g, pixel.r});
+            if (bytes_per_pixel == 4)
+                out.push_back(0);
         }
-        for (uint32_t pad = picture.width * 3u; pad < row_size; ++pad)
+        for (uint32_t pad = picture.width * bytes_per_pixel; pad < row_size; ++pad)
             out.push_back(0);
     }
+}
+
+std::vector<uint8_t> encode_bmp24(const Picture& picture)
+{
+    std::vector<uint8_t> out = bmp_headers(picture, 24, 0);
+    put_bgr_rows(out, picture, 24);
     return out;
 }
 
@@ -88,15 +96,7 @@ std::vector<uint8_t> encode_bmp32(const Picture& picture)
     put_u32(out, red_mask);
     put_u32(out, green_mask);
     put_u32(out, blue_mask);
-    for (int y = picture.height - 1; y >= 0; --y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const Rgb pixel = picture.at(x, y);
-            out.push_back(pixel.b);
-            out.push_back(pixel.g);
-            out.push_back(pixel.r);
-            out.push_back(0);
-        }
-    }
+    put_bgr_rows(out, picture, 32);
     return out;
 }
 
