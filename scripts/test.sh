@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the whole suite
-# on a normal build, the whole suite again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of the picture fuzzer.
+# on a normal build, a minute of the picture fuzzer, and the whole suite again
+# built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
