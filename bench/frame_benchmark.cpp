@@ -2,11 +2,8 @@
 //
 // Run from anywhere: it plays in the repository, with the shipped pictures,
 // on SDL's dummy video driver and a 32-bit 640x480 screen, like a desktop's.
-#include "arm.h"
-#include "controls.h"
 #include "game.h"
 #include "scene.h"
-#include "table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,11 +40,7 @@ bool start_scene()
 void whole_frame(benchmark::State& run)
 {
     for (auto _ : run) {
-        handle_events(state);
-        update_arm(state);
-        update_table(state);
-        draw_scene(state);
-        SDL_UpdateRect(state.screen, 0, 0, 0, 0);
+        run_frame(state);
         benchmark::ClobberMemory();
     }
 }

@@ -42,14 +42,19 @@ void start_play(GameState& state)
     state.quit_requested = false;
 }
 
+void run_frame(GameState& state)
+{
+    handle_events(state);
+    update_arm(state);
+    update_table(state);
+    draw_scene(state);
+    SDL_UpdateRect(state.screen, 0, 0, 0, 0);
+}
+
 void run_frame_loop(GameState& state)
 {
     while (!state.quit_requested) {
-        handle_events(state);
-        update_arm(state);
-        update_table(state);
-        draw_scene(state);
-        SDL_UpdateRect(state.screen, 0, 0, 0, 0);
+        run_frame(state);
         SDL_Delay(frame_pause_ms);
     }
 }

@@ -49,7 +49,12 @@ bool open_window(GameState& state);
 // Puts the controls, the arm and the table in their starting state.
 void start_play(GameState& state);
 
-// Runs frames until a quit is asked for; the frame that asks is finished.
+// One frame's work, in its order: events, arm, table, drawing, present.
+// Every loop that plays the game calls this, so the order lives here alone.
+void run_frame(GameState& state);
+
+// Runs frames, each followed by its pause, until a quit is asked for; the
+// frame that asks is finished, pause included.
 void run_frame_loop(GameState& state);
 
 // The whole run, from seeding the dice to shutting SDL down. Returns the

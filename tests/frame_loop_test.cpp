@@ -18,7 +18,7 @@ TEST_F(SdlGame, FirstFrameShowsAnIntactTableAtItsRandomSpot)
     EXPECT_EQ(state.table_state, TABLE_STANDING);
     EXPECT_EQ(state.table_rect.x, x);
     EXPECT_EQ(state.table_rect.y, y);
-    EXPECT_EQ(first_difference(compose_expected_frame(pictures, {220, -150, x, y, false}), read_screen(state.screen)),
+    EXPECT_EQ(first_difference(compose_expected_frame(pictures, {220, -150, x, y, false}), read_surface(state.screen)),
               "");
 }
 
@@ -37,7 +37,7 @@ TEST_F(SdlGame, QueuedEscapeEndsTheLoopAfterTheWholeFrame)
     EXPECT_EQ(state.arm_y, -50) << "the arm moved once, and only once";
     EXPECT_EQ(state.table_state, TABLE_STANDING) << "the table was placed";
     EXPECT_GE(took, frame_pause_ms) << "the frame's pause was kept";
-    EXPECT_EQ(first_difference(compose_expected_frame(pictures, placement()), read_screen(state.screen)), "")
+    EXPECT_EQ(first_difference(compose_expected_frame(pictures, placement()), read_surface(state.screen)), "")
         << "the frame was drawn";
 }
 
@@ -63,7 +63,7 @@ TEST_F(SdlGame, ATypicalSlam)
     }
     ASSERT_EQ(state.table_state, TABLE_SMASHED);
     EXPECT_LE(frames, 5);
-    EXPECT_EQ(first_difference(compose_expected_frame(pictures, placement()), read_screen(state.screen)), "");
+    EXPECT_EQ(first_difference(compose_expected_frame(pictures, placement()), read_surface(state.screen)), "");
 
     push_key(SDL_KEYUP, SDLK_SPACE);
     SDL_WarpMouse(5, 50);
@@ -75,7 +75,7 @@ TEST_F(SdlGame, ATypicalSlam)
     push_key(SDL_KEYDOWN, SDLK_n);
     play_frame();
     EXPECT_EQ(state.table_state, TABLE_STANDING);
-    EXPECT_EQ(first_difference(compose_expected_frame(pictures, placement()), read_screen(state.screen)), "");
+    EXPECT_EQ(first_difference(compose_expected_frame(pictures, placement()), read_surface(state.screen)), "");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "sdl_fixture.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -41,22 +40,12 @@ TEST_P(Shipped, HasTheLayoutSizeAndAFringeFreeKey)
 
     int see_through = 0;
     int fringe = 0;
-    SDL_LockSurface(image);
-    const int bytes_per_pixel = image->format->BytesPerPixel;
-    for (int y = 0; y < image->h; ++y) {
-        for (int x = 0; x < image->w; ++x) {
-            Uint32 value = 0;
-            std::memcpy(&value, static_cast<Uint8*>(image->pixels) + y * image->pitch + x * bytes_per_pixel,
-                        bytes_per_pixel);
-            Uint8 r, g, b;
-            SDL_GetRGB(value, image->format, &r, &g, &b);
-            if (r == key_red && g == key_green && b == key_blue)
-                ++see_through;
-            else if (greenish(r, g, b))
-                ++fringe;
-        }
+    for (const Rgb c : read_surface(image).pixels) {
+        if (c.r == key_red && c.g == key_green && c.b == key_blue)
+            ++see_through;
+        else if (greenish(c.r, c.g, c.b))
+            ++fringe;
     }
-    SDL_UnlockSurface(image);
     SDL_FreeSurface(image);
 
     EXPECT_EQ(fringe, 0) << "greenish pixels that are not the key";

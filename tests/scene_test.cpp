@@ -21,7 +21,7 @@ TEST_P(Scene, FrameMatchesTheLayersComposedByHand)
     place(where);
     draw_scene(state);
 
-    EXPECT_EQ(first_difference(compose_expected_frame(pictures, where), read_screen(state.screen)), "");
+    EXPECT_EQ(first_difference(compose_expected_frame(pictures, where), read_surface(state.screen)), "");
 }
 
 const SceneCase scene_cases[] = {
@@ -45,7 +45,7 @@ TEST_F(SdlGame, EachFrameRedrawsOverTheLastOne)
     place(later);
     draw_scene(state);
 
-    EXPECT_EQ(first_difference(compose_expected_frame(pictures, later), read_screen(state.screen)), "");
+    EXPECT_EQ(first_difference(compose_expected_frame(pictures, later), read_surface(state.screen)), "");
 }
 
 TEST_F(SdlGame, GreenIsSeeThroughInSpritesButNotInTheBackground)
@@ -56,7 +56,7 @@ TEST_F(SdlGame, GreenIsSeeThroughInSpritesButNotInTheBackground)
     state.arm_rect.x = 0;
     state.arm_rect.y = 0;
     draw_scene(state);
-    const Picture screen = read_screen(state.screen);
+    const Picture screen = read_surface(state.screen);
 
     EXPECT_EQ(screen.at(0, 255), key_colour) << "the background's own green stays";
     EXPECT_EQ(screen.at(90, 220), pictures.background.at(90, 220)) << "through the hole in the fist";
@@ -100,7 +100,7 @@ TEST_F(SdlGame, OnlyTheTopLeftOfALargerBackgroundShows)
     state.arm_rect.x = 0;
     state.arm_rect.y = -150;
     draw_scene(state);
-    EXPECT_EQ(first_difference(compose_expected_frame(pictures, placement()), read_screen(state.screen)), "");
+    EXPECT_EQ(first_difference(compose_expected_frame(pictures, placement()), read_surface(state.screen)), "");
 }
 
 TEST_F(SdlGame, LayoutIsSetWhenThePicturesLoad)
@@ -115,26 +115,12 @@ TEST_F(SdlGame, LayoutIsSetWhenThePicturesLoad)
     EXPECT_FALSE(state.arm_image->flags & SDL_RLEACCEL) << "keyed alone, no run-length";
 }
 
-}  // namespace
-
-namespace {
-
-// The picture as SDL decodes it, in plain RGB.
-Picture decoded(const std::string& path)
-{
-    SDL_Surface* image = SDL_LoadBMP(path.c_str());
-    if (image == nullptr)
-        return {};
-    Picture picture = read_screen(image);
-    SDL_FreeSurface(image);
-    return picture;
-}
-
 TEST_F(SdlGame, ShippedPicturesKeyAndLayerInTheFormatsTheyAreStoredIn)
 {
     const std::string img = SHIPPED_IMG_DIR;
-    TestPictures shipped{decoded(img + "/backround.bmp"), decoded(img + "/arm.bmp"), decoded(img + "/head.bmp"),
-                         decoded(img + "/table.bmp"), decoded(img + "/table_smashed.bmp")};
+    TestPictures shipped{read_bitmap_file(img + "/backround.bmp"), read_bitmap_file(img + "/arm.bmp"),
+                         read_bitmap_file(img + "/head.bmp"), read_bitmap_file(img + "/table.bmp"),
+                         read_bitmap_file(img + "/table_smashed.bmp")};
     ASSERT_EQ(shipped.arm.width, 200);
     std::filesystem::current_path(std::filesystem::path(SHIPPED_IMG_DIR).parent_path());
     free_sprites(state);
@@ -145,7 +131,7 @@ TEST_F(SdlGame, ShippedPicturesKeyAndLayerInTheFormatsTheyAreStoredIn)
           FramePlacement{500, 380, 521, 379, false}}) {
         place(where);
         draw_scene(state);
-        EXPECT_EQ(first_difference(compose_expected_frame(shipped, where), read_screen(state.screen)), "");
+        EXPECT_EQ(first_difference(compose_expected_frame(shipped, where), read_surface(state.screen)), "");
     }
 }
 

@@ -1,17 +1,10 @@
 // A game on SDL's dummy video driver, playing in a folder of test pictures.
 #include "sdl_fixture.h"
 
-#include "arm.h"
-#include "controls.h"
 #include "scene.h"
-#include "table.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <sstream>
-
-#include <unistd.h>
 
 WorkingDirectory::WorkingDirectory(const std::string& folder)
 {
@@ -20,43 +13,6 @@ WorkingDirectory::WorkingDirectory(const std::string& folder)
 }
 
 WorkingDirectory::~WorkingDirectory() { std::filesystem::current_path(previous); }
-
-Picture read_screen(SDL_Surface* screen)
-{
-    Picture picture = make_picture(screen->w, screen->h, Rgb{});
-    SDL_LockSurface(screen);
-    const int bytes_per_pixel = screen->format->BytesPerPixel;
-    for (int y = 0; y < screen->h; ++y) {
-        const auto* row = static_cast<const Uint8*>(screen->pixels) + y * screen->pitch;
-        for (int x = 0; x < screen->w; ++x) {
-            Uint32 value = 0;
-            std::memcpy(&value, row + x * bytes_per_pixel, bytes_per_pixel);
-            Rgb& out = picture.at(x, y);
-            SDL_GetRGB(value, screen->format, &out.r, &out.g, &out.b);
-        }
-    }
-    SDL_UnlockSurface(screen);
-    return picture;
-}
-
-std::string first_difference(const Picture& expected, const Picture& actual)
-{
-    if (expected.width != actual.width || expected.height != actual.height)
-        return "sizes differ";
-    for (int y = 0; y < expected.height; ++y) {
-        for (int x = 0; x < expected.width; ++x) {
-            const Rgb e = expected.at(x, y);
-            const Rgb a = actual.at(x, y);
-            if (e != a) {
-                std::ostringstream out;
-                out << "at " << x << "," << y << " expected (" << int{e.r} << "," << int{e.g} << "," << int{e.b}
-                    << ") got (" << int{a.r} << "," << int{a.g} << "," << int{a.b} << ")";
-                return out.str();
-            }
-        }
-    }
-    return {};
-}
 
 void SdlGame::SetUp()
 {
@@ -78,14 +34,7 @@ void SdlGame::TearDown()
     delete in_folder;
 }
 
-void SdlGame::play_frame()
-{
-    handle_events(state);
-    update_arm(state);
-    update_table(state);
-    draw_scene(state);
-    SDL_UpdateRect(state.screen, 0, 0, 0, 0);
-}
+void SdlGame::play_frame() { run_frame(state); }
 
 void SdlGame::push_key(Uint8 type, SDLKey key, SDLMod modifiers)
 {

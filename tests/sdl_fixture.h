@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game.h"
+#include "surface_picture.h"
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,6 @@ struct WorkingDirectory {
     explicit WorkingDirectory(const std::string& folder);
     ~WorkingDirectory();
 };
-
-// Reads the screen surface back as RGB, whatever its pixel format.
-Picture read_screen(SDL_Surface* screen);
-
-// The first pixel where two frames differ, as text; empty when they match.
-std::string first_difference(const Picture& expected, const Picture& actual);
 
 // SDL started on the dummy driver with a 32-bit 640x480 screen (the driver's
 // own default depth is 8 bits under classic SDL, which would blur colours),

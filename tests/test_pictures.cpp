@@ -2,6 +2,7 @@
 #include "test_pictures.h"
 
 #include <filesystem>
+#include <sstream>
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -107,4 +108,23 @@ Picture compose_expected_frame(const TestPictures& pictures, const FramePlacemen
           placement.table_y, true);
     layer(frame, pictures.head, head_x, head_y, true);
     return frame;
+}
+
+std::string first_difference(const Picture& expected, const Picture& actual)
+{
+    if (expected.width != actual.width || expected.height != actual.height)
+        return "sizes differ";
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const Rgb e = expected.at(x, y);
+            const Rgb a = actual.at(x, y);
+            if (e != a) {
+                std::ostringstream out;
+                out << "at " << x << "," << y << " expected (" << int{e.r} << "," << int{e.g} << "," << int{e.b}
+                    << ") got (" << int{a.r} << "," << int{a.g} << "," << int{a.b} << ")";
+                return out.str();
+            }
+        }
+    }
+    return {};
 }

@@ -50,3 +50,6 @@ struct FramePlacement {
 // over earlier ones, see-through where a sprite is pure green, clipped to
 // the 640x480 window. Composed here independently of SDL.
 Picture compose_expected_frame(const TestPictures& pictures, const FramePlacement& placement);
+
+// The first pixel where two frames differ, as text; empty when they match.
+std::string first_difference(const Picture& expected, const Picture& actual);

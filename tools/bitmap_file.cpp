@@ -153,8 +153,10 @@ static void put_png_chunk(std::vector<uint8_t>& out, const char* type, const std
     put_u32_big_endian(out, crc32_of(typed.data(), typed.size()));
 }
 
-std::vector<uint8_t> encode_png(const Picture& picture, const std::vector<uint8_t>& opacity)
+std::vector<uint8_t> encode_png(const TranslucentPicture& image)
 {
+    const Picture& picture = image.picture;
+    const std::vector<uint8_t>& opacity = image.opacity;
     constexpr uint8_t rgba = 6;
     constexpr size_t largest_stored_block = 65535;
     std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -192,6 +194,67 @@ std::vector<uint8_t> encode_png(const Picture& picture, const std::vector<uint8_
     put_u32_big_endian(zlib, (b << 16) | a);
     put_png_chunk(out, "IDAT", zlib);
     put_png_chunk(out, "IEND", {});
+    return out;
+}
+
+std::vector<uint8_t> encode_ico(const std::vector<TranslucentPicture>& images)
+{
+    constexpr uint16_t icon_type = 1;
+    constexpr uint32_t directory_size = 6;
+    constexpr uint32_t entry_size = 16;
+    constexpr int bits_per_pixel = 32;
+    constexpr uint8_t solid_enough = 128;  // below this the one-bit mask calls a pixel see-through
+
+    std::vector<std::vector<uint8_t>> bodies;
+    for (const TranslucentPicture& image : images) {
+        const Picture& picture = image.picture;
+        std::vector<uint8_t> body;
+        put_u32(body, info_header_size);
+        put_u32(body, static_cast<uint32_t>(picture.width));
+        put_u32(body, static_cast<uint32_t>(picture.height) * 2);  // the colours, then the mask
+        put_u16(body, 1);
+        put_u16(body, bits_per_pixel);
+        put_u32(body, no_compression);
+        const uint32_t mask_row = padded_row_size(picture.width, 1);
+        put_u32(body, (padded_row_size(picture.width, bits_per_pixel) + mask_row) * picture.height);
+        for (int unused = 0; unused < 4; ++unused)
+            put_u32(body, 0);  // resolution and palette: none
+        for (int y = picture.height - 1; y >= 0; --y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const Rgb c = picture.at(x, y);
+                body.insert(body.end(), {c.b, c.g, c.r, image.opacity[static_cast<size_t>(y) * picture.width + x]});
+            }
+        }
+        for (int y = picture.height - 1; y >= 0; --y) {
+            std::vector<uint8_t> row(mask_row, 0);
+            for (int x = 0; x < picture.width; ++x) {
+                if (image.opacity[static_cast<size_t>(y) * picture.width + x] < solid_enough)
+                    row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            }
+            body.insert(body.end(), row.begin(), row.end());
+        }
+        bodies.push_back(body);
+    }
+
+    std::vector<uint8_t> out;
+    put_u16(out, 0);
+    put_u16(out, icon_type);
+    put_u16(out, static_cast<uint16_t>(images.size()));
+    uint32_t offset = directory_size + entry_size * static_cast<uint32_t>(images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        const int side = images[i].picture.width;
+        out.push_back(static_cast<uint8_t>(side == 256 ? 0 : side));
+        out.push_back(static_cast<uint8_t>(side == 256 ? 0 : images[i].picture.height));
+        out.push_back(0);  // no palette
+        out.push_back(0);
+        put_u16(out, 1);
+        put_u16(out, bits_per_pixel);
+        put_u32(out, static_cast<uint32_t>(bodies[i].size()));
+        put_u32(out, offset);
+        offset += static_cast<uint32_t>(bodies[i].size());
+    }
+    for (const std::vector<uint8_t>& body : bodies)
+        out.insert(out.end(), body.begin(), body.end());
     return out;
 }
 

@@ -38,10 +38,19 @@ std::vector<uint8_t> encode_bmp8(const Picture& picture, const std::vector<Rgb>&
 // and the very format of a 32-bit desktop, so drawing it is a plain copy.
 std::vector<uint8_t> encode_bmp32(const Picture& picture);
 
-// The bytes of an RGBA PNG (stored, uncompressed deflate blocks): pixels
-// equal to `see_through` become fully transparent, `opacity` (one byte a
-// pixel, row by row) gives the others theirs.
-std::vector<uint8_t> encode_png(const Picture& picture, const std::vector<uint8_t>& opacity);
+// A picture with an opacity for each pixel (one byte a pixel, row by row,
+// 0 fully see-through, 255 solid).
+struct TranslucentPicture {
+    Picture picture;
+    std::vector<uint8_t> opacity;
+};
+
+// The bytes of an RGBA PNG (stored, uncompressed deflate blocks).
+std::vector<uint8_t> encode_png(const TranslucentPicture& image);
+
+// The bytes of a Windows icon file holding each image (square, at most 256
+// pixels) as a 32-bit DIB with its opacity and a one-bit mask.
+std::vector<uint8_t> encode_ico(const std::vector<TranslucentPicture>& images);
 
 // Writes bytes to a file; false with errno set when it cannot.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);

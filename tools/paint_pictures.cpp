@@ -1,7 +1,8 @@
 // Paints the game's five pictures from code and writes them as BMP files.
 //
 // Usage: paint_pictures FOLDER           the five pictures, as the game reads them
-//        paint_pictures --icon FILE.png  the menu icon, from the head
+//        paint_pictures --icon FILE.png  the desktop's menu icon, from the head
+//        paint_pictures --ico FILE.ico   the same head as the Windows exe's icon
 // Every picture shares one light (from the upper left), one outline colour
 // and one set of wood, skin and steel tones, so the scene reads as one world.
 #include "bitmap_file.h"
@@ -422,8 +423,8 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-// The menu icon: the grumpy head, shrunk to fit a square, see-through around it.
-bool save_icon(const std::string& path, int size)
+// The icon: the grumpy head, shrunk to fit a square, see-through around it.
+TranslucentPicture paint_icon(int size)
 {
     const Picture head = paint_head();
     // The face and its ears; the collar is left out.
@@ -457,7 +458,7 @@ bool save_icon(const std::string& path, int size)
             }
         }
     }
-    return save(path, encode_png(icon, opacity));
+    return {icon, opacity};
 }
 
 // Every picture is stored as an 8-bit palette: SDL blits those to a 32-bit
@@ -474,11 +475,21 @@ bool save_paletted(const std::string& folder, const char* name, const Picture& p
 
 int main(int argc, char* argv[])
 {
-    constexpr int icon_size = 64;
-    if (argc == 3 && std::string(argv[1]) == "--icon")
-        return save_icon(argv[2], icon_size) ? 0 : 1;
+    // The desktop's menu icon, and the sizes Windows asks an exe's icon for.
+    constexpr int menu_icon_size = 64;
+    constexpr int windows_icon_sizes[] = {16, 24, 32, 48, 64};
+    const std::string option = argc == 3 ? argv[1] : "";
+    if (option == "--icon")
+        return save(argv[2], encode_png(paint_icon(menu_icon_size))) ? 0 : 1;
+    if (option == "--ico") {
+        std::vector<TranslucentPicture> icons;
+        for (const int size : windows_icon_sizes)
+            icons.push_back(paint_icon(size));
+        return save(argv[2], encode_ico(icons)) ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: paint_pictures FOLDER | paint_pictures --icon FILE.png\n");
+        std::fprintf(stderr, "usage: paint_pictures FOLDER | paint_pictures --icon FILE.png | "
+                             "paint_pictures --ico FILE.ico\n");
         return 2;
     }
     const std::string folder = argv[1];

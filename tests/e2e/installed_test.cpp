@@ -1,12 +1,10 @@
 // The installed game, started the way the desktop's menu starts it.
+#include "surface_picture.h"
 #include "x_harness.h"
-
-#include "SDL.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -14,29 +12,6 @@ namespace {
 
 constexpr int head_x = 475;
 constexpr int rows_above_any_table = 140;
-
-// A picture as SDL decodes it, in plain RGB, with the key colour kept as is.
-Picture decoded(const std::string& path)
-{
-    SDL_Surface* image = SDL_LoadBMP(path.c_str());
-    if (image == nullptr)
-        return {};
-    Picture picture = make_picture(image->w, image->h, Rgb{});
-    SDL_LockSurface(image);
-    for (int y = 0; y < image->h; ++y) {
-        for (int x = 0; x < image->w; ++x) {
-            Uint32 value = 0;
-            std::memcpy(&value,
-                        static_cast<Uint8*>(image->pixels) + y * image->pitch + x * image->format->BytesPerPixel,
-                        image->format->BytesPerPixel);
-            Rgb& out = picture.at(x, y);
-            SDL_GetRGB(value, image->format, &out.r, &out.g, &out.b);
-        }
-    }
-    SDL_UnlockSurface(image);
-    SDL_FreeSurface(image);
-    return picture;
-}
 
 std::string entry_value(const std::string& entry_path, const std::string& key)
 {
@@ -68,8 +43,8 @@ TEST(InstalledGame, StartsFromItsMenuEntryAndQuitsOnEscape)
 
     // The head is fixed: above any table it must lie keyed over the background
     // exactly as the installed pictures have it.
-    const Picture background = decoded(path + "/img/backround.bmp");
-    const Picture head = decoded(path + "/img/head.bmp");
+    const Picture background = read_bitmap_file(path + "/img/backround.bmp");
+    const Picture head = read_bitmap_file(path + "/img/head.bmp");
     ASSERT_EQ(background.width, 640);
     ASSERT_EQ(head.width, 171);
     const bool first_frame_shown = wait_until([&] {

@@ -1,4 +1,5 @@
 // Minutes of random play on the real executable: it must keep up and not grow.
+#include "launcher.h"
 #include "test_pictures.h"
 #include "x_harness.h"
 
@@ -50,11 +51,16 @@ bool table_on_screen(const GameWindow& window)
 
 TEST(Soak, MinutesOfRandomPlayStayResponsiveAndFlat)
 {
+    const Launcher launcher = launcher_from_environment();
+    if (!launcher.unavailable.empty())
+        GTEST_SKIP() << launcher.unavailable;
     TempFolder folder;
     ASSERT_TRUE(write_test_pictures(folder.path, make_test_pictures()));
     XServer server;
     ASSERT_TRUE(server.running());
-    GameProcess game(folder.path, {MORDAVEX_PATH}, {{"DISPLAY", server.display_name}});
+    std::map<std::string, std::string> environment = launcher.environment;
+    environment["DISPLAY"] = server.display_name;
+    GameProcess game(folder.path, game_command(launcher, {}), environment);
     GameWindow window;
     ASSERT_TRUE(find_window(server.display, "Dovrik: MORDAVEX", window));
     window.move_pointer(320, 240);

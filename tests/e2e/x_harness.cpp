@@ -1,5 +1,7 @@
-// Plays the real mordavex executable in a real X window under Xvfb.
+// An X server of the test's own, a game process, and a player's hands on its window.
 #include "x_harness.h"
+
+#include "frames.h"
 
 #include <X11/Xlib.h>
 
@@ -18,8 +20,6 @@
 #include <sys/wait.h>
 
 constexpr std::chrono::milliseconds poll_interval{15};
-constexpr int game_width = 640;
-constexpr int game_height = 480;
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline)
 {
@@ -119,9 +119,36 @@ GameProcess::GameProcess(const std::string& folder, const std::vector<std::strin
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
+}
+
+bool run_command(const std::vector<std::string>& command, const std::map<std::string, std::string>& environment,
+                 std::chrono::milliseconds deadline)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int quiet = open("/dev/null", O_RDWR);
+        dup2(quiet, STDIN_FILENO);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        for (const std::string& argument : command)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (!wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, deadline)) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 GameProcess::~GameProcess()
@@ -166,18 +193,6 @@ std::string GameProcess::output() const
     return text;
 }
 
-std::string GameProcess::loaded_sdl() const
-{
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const auto at = line.find("libSDL-1.2.so");
-        if (at != std::string::npos)
-            return line.substr(line.find('/'));
-    }
-    return {};
-}
-
 std::string GameWindow::title() const
 {
     char* name = nullptr;
@@ -189,23 +204,15 @@ std::string GameWindow::title() const
     return text;
 }
 
-void GameWindow::size(int& width, int& height) const
+// What the screen shows in a rectangle, as RGB; black where it cannot be read.
+static Picture screen_region(Display* display, int left, int top, int width, int height)
 {
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
-    width = attributes.width;
-    height = attributes.height;
-}
-
-Picture GameWindow::screenshot() const
-{
-    Picture picture = make_picture(game_width, game_height, Rgb{});
-    XImage* image = XGetImage(display, DefaultRootWindow(display), root_x, root_y, game_width, game_height, AllPlanes,
-                              ZPixmap);
+    Picture picture = make_picture(width, height, Rgb{});
+    XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, width, height, AllPlanes, ZPixmap);
     if (image == nullptr)
         return picture;
-    for (int y = 0; y < game_height; ++y) {
-        for (int x = 0; x < game_width; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             picture.at(x, y) = {static_cast<uint8_t>((pixel & image->red_mask) >> 16),
                                 static_cast<uint8_t>((pixel & image->green_mask) >> 8),
@@ -215,6 +222,10 @@ Picture GameWindow::screenshot() const
     XDestroyImage(image);
     return picture;
 }
+
+Picture GameWindow::window_screenshot() const { return screen_region(display, window_x, window_y, width, height); }
+
+Picture GameWindow::screenshot() const { return screen_region(display, root_x, root_y, game_width, game_height); }
 
 void GameWindow::move_pointer(int x, int y) const
 {
@@ -282,6 +293,22 @@ bool find_window(Display* display, const std::string& title, GameWindow& found)
     found.display = display;
     found.window = window;
     Window child;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &found.root_x, &found.root_y, &child);
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &found.window_x, &found.window_y, &child);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    found.width = attributes.width;
+    found.height = attributes.height;
+    found.root_x = found.window_x;
+    found.root_y = found.window_y;
+    return true;
+}
+
+bool locate_game_area(GameWindow& window)
+{
+    std::optional<Point> corner;
+    if (!wait_until([&] { return (corner = find_game_area(window.window_screenshot())).has_value(); }))
+        return false;
+    window.root_x = window.window_x + corner->x;
+    window.root_y = window.window_y + corner->y;
     return true;
 }

@@ -1,4 +1,4 @@
-// Plays the real mordavex executable in a real X window under Xvfb.
+// An X server of the test's own, a game process, and a player's hands on its window.
 #pragma once
 
 #include "bitmap_file.h"
@@ -44,7 +44,8 @@ struct ExitResult {
     int signal = 0;       // the signal that ended it, if any
 };
 
-// The game, started in `folder` with arguments and extra environment.
+// A program started in `folder` with its command line (looked up on PATH)
+// and extra environment; its standard output and error go to a file.
 struct GameProcess {
     pid_t pid = -1;
     std::string output_path;  // standard output and standard error together
@@ -57,26 +58,36 @@ struct GameProcess {
 
     ExitResult wait_for_exit(std::chrono::milliseconds deadline = condition_deadline);
     std::string output() const;
-    // The SDL library the process really loaded, from its memory map.
-    std::string loaded_sdl() const;
 
 private:
     bool reaped = false;
     ExitResult result;
 };
 
+// Runs a command to its end, quietly, with extra environment; true if it
+// exited with status 0 within the deadline.
+bool run_command(const std::vector<std::string>& command, const std::map<std::string, std::string>& environment,
+                 std::chrono::milliseconds deadline = condition_deadline);
+
 // The game's window as the X server sees it, and a player's hands on it.
 struct GameWindow {
     Display* display = nullptr;
     XWindowId window = 0;  // the top-level window that carries the title
+    int window_x = 0;      // the window, on the screen
+    int window_y = 0;
+    int width = 0;
+    int height = 0;
+    // The game's 640x480 on the screen: the window's corner, unless the
+    // platform draws a frame of its own inside the window.
     int root_x = 0;
     int root_y = 0;
 
     std::string title() const;
-    void size(int& width, int& height) const;
-    // What the X server shows in the window's 640x480, as RGB.
+    // What the X server shows of the whole window, as RGB.
+    Picture window_screenshot() const;
+    // What the X server shows in the game's 640x480, as RGB.
     Picture screenshot() const;
-    void move_pointer(int x, int y) const;  // window coordinates
+    void move_pointer(int x, int y) const;  // game coordinates
     void key(const char* keysym_name, bool down) const;
     void tap(const char* keysym_name) const;
     void request_close() const;  // WM_DELETE_WINDOW, as a window manager sends it
@@ -84,3 +95,7 @@ struct GameWindow {
 
 // Finds the window titled `title`, waiting for it to be mapped.
 bool find_window(Display* display, const std::string& title, GameWindow& found);
+
+// Waits for a frame drawn from the coded test pictures and takes the game's
+// 640x480 from where its background lies in the window.
+bool locate_game_area(GameWindow& window);

@@ -1,0 +1,32 @@
+// Reading a played frame back from a screenshot, on any platform: the coded
+// test pictures say what was drawn where.
+#pragma once
+
+#include "test_pictures.h"
+
+#include <optional>
+
+constexpr int game_width = 640;
+constexpr int game_height = 480;
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the game's 640x480 lies inside a picture of its whole window, found
+// from the coded background (each of its pixels names its own position).
+std::optional<Point> find_game_area(const Picture& window_shot);
+
+// The part of `picture` at `corner`, `width` by `height`; black outside it.
+Picture crop(const Picture& picture, Point corner, int width, int height);
+
+// True when `shot` is, pixel for pixel, the frame composed from `where`.
+bool shows_exactly(const Picture& shot, const TestPictures& pictures, const FramePlacement& where);
+
+// Reads where everything stands from one screenshot of the game's area, and
+// accepts it only if the whole screenshot is exactly the frame composed from
+// those places. An arm wholly hidden (behind the head, say) is looked for at
+// `hidden_arm_x`, at every height the arm can take.
+std::optional<FramePlacement> read_frame(const Picture& shot, const TestPictures& pictures,
+                                         std::optional<int> hidden_arm_x);

@@ -1,0 +1,89 @@
+// How each platform's build of the game is started, chosen at run time.
+#include "launcher.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using Settings = std::map<std::string, std::string>;
+
+std::string variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+Settings read_platform_file(const std::string& path)
+{
+    Settings settings;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            settings[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return settings;
+}
+
+// The native executable on the system's SDL, or on sdl12-compat through
+// the library path.
+Launcher native_launcher(const std::string& name, const std::string& game, Settings& settings)
+{
+    Launcher launcher{name, {game}, {}, {}, {}};
+    if (name == "compat") {
+        const std::string compat_dir = settings["compat_dir"];
+        if (!std::filesystem::exists(compat_dir))
+            launcher.unavailable = "no sdl12-compat runtime in '" + compat_dir + "' (apt-get install libsdl1.2-compat)";
+        launcher.environment["LD_LIBRARY_PATH"] = compat_dir;
+#if defined(__SANITIZE_ADDRESS__)
+        // SDL2 under sdl12-compat may load Mesa's driver and unload it before
+        // the leak check, so Mesa's leftovers can no longer be told from
+        // ours by name. Leaks are checked on classic SDL, which runs the same
+        // game code; here AddressSanitizer and UBSan still check every access.
+        launcher.environment["ASAN_OPTIONS"] = variable("ASAN_OPTIONS") + ":detect_leaks=0";
+#endif
+    }
+    return launcher;
+}
+
+// The Windows exe under Wine, in a prefix made for the tests (see
+// wine_prefix.sh): without a window manager Wine must draw its own frame,
+// or keys are lost and closing blocks. Each run ends its Wine server, so
+// the next starts clean on its own X server.
+Launcher wine_launcher(const std::string& game, Settings& settings)
+{
+    const std::string prefix = settings["wineprefix"];
+    Launcher launcher{"wine", {"wine", game}, {}, {"wineserver", "-k"}, {}};
+    launcher.environment = {{"WINEPREFIX", prefix},
+                            {"WINEDEBUG", "-all"},
+                            {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+    if (!std::filesystem::exists(prefix + "/system.reg"))
+        launcher.unavailable = "no Wine prefix in '" + prefix + "' (made by the wine_prefix test fixture)";
+    return launcher;
+}
+
+}  // namespace
+
+Launcher launcher_from_environment()
+{
+    const std::string platform_file = variable("MORDAVEX_E2E_PLATFORM");
+    Settings settings = read_platform_file(platform_file);
+    const std::string name = settings["launcher"];
+    const std::string game = settings["game"];
+    Launcher launcher = name == "wine" ? wine_launcher(game, settings) : native_launcher(name, game, settings);
+    if (name != "classic" && name != "compat" && name != "wine")
+        launcher.unavailable = "no launcher named in the platform file '" + platform_file + "' (MORDAVEX_E2E_PLATFORM)";
+    else if (game.empty() || !std::filesystem::exists(game))
+        launcher.unavailable = "no game to play at '" + game + "': build this platform first";
+    return launcher;
+}
+
+std::vector<std::string> game_command(const Launcher& launcher, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = launcher.command;
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}

@@ -1,0 +1,28 @@
+// How each platform's build of the game is started, chosen at run time.
+//
+// CTest points MORDAVEX_E2E_PLATFORM at a platform file of `key=value`
+// lines: `launcher` (classic, compat or wine), `game` (the game to play),
+// and what that launcher needs besides (`compat_dir`, `wineprefix`).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct Launcher {
+    std::string name;  // "classic", "compat" or "wine", as the tests are named
+    // Runs the game with the arguments that follow.
+    std::vector<std::string> command;
+    // Given to the game besides DISPLAY.
+    std::map<std::string, std::string> environment;
+    // Ends what the launcher leaves running after the game; empty for none.
+    std::vector<std::string> after_game;
+    // Why this platform cannot be played here; empty when it can.
+    std::string unavailable;
+};
+
+// The launcher the platform file describes.
+Launcher launcher_from_environment();
+
+// The whole command line that starts the game with `arguments`.
+std::vector<std::string> game_command(const Launcher& launcher, const std::vector<std::string>& arguments);

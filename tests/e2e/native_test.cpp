@@ -1,0 +1,69 @@
+// What only the native Linux build shows: its exact window, the SDL it
+// loaded, signals, and a display that goes away.
+#include "played_game.h"
+
+#include <csignal>
+#include <fstream>
+
+namespace {
+
+// The SDL library the process really loaded, from its memory map.
+std::string loaded_sdl(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libSDL-1.2.so") != std::string::npos)
+            return line.substr(line.find('/'));
+    }
+    return {};
+}
+
+TEST_F(PlayedGame, WindowIsExactlyTheGame)
+{
+    start_game();
+    EXPECT_EQ(window.width, game_width);
+    EXPECT_EQ(window.height, game_height);
+    EXPECT_EQ(window.root_x, window.window_x) << "the game fills its window";
+    EXPECT_EQ(window.root_y, window.window_y);
+}
+
+TEST_F(PlayedGame, RunsOnTheSdlItWasStartedOn)
+{
+    start_game();
+    const std::string sdl = loaded_sdl(game->pid);
+    ASSERT_FALSE(sdl.empty()) << "no SDL 1.2 in the game's memory map";
+    if (launcher.name == "compat")
+        EXPECT_NE(sdl.find("sdl12-compat"), std::string::npos) << sdl;
+    else
+        EXPECT_EQ(sdl.find("sdl12-compat"), std::string::npos) << sdl;
+}
+
+TEST_F(PlayedGame, LostDisplayEndsTheGameAtOnce)
+{
+    start_game();
+    server->kill_now();
+    // Xlib reports the broken connection to the display on stderr and exits
+    // with status 1: no hang, no spinning on a dead socket, no core dump.
+    const ExitResult result = game->wait_for_exit(std::chrono::seconds(5));
+    ASSERT_TRUE(result.exited) << "still running, or killed by signal " << result.signal;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(game->output().find(server->display_name), std::string::npos) << game->output();
+}
+
+class SignalledGame : public PlayedGame, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalledGame, EndsWithStatusZeroAndPrintsNothing)
+{
+    start_game();
+    kill(game->pid, GetParam());
+    const ExitResult result = game->wait_for_exit();
+    EXPECT_TRUE(result.exited) << "signal " << result.signal;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(game->output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, SignalledGame, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+
+}  // namespace

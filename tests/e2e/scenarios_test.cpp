@@ -1,0 +1,156 @@
+// What every platform's build must do in a real window, played as a player
+// would: CTest runs these once per launcher.
+#include "played_game.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string_view>
+
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr int rest_y = -150;
+constexpr int lowest_y = 380;
+
+TEST_F(PlayedGame, WindowAndFirstFrame)
+{
+    start_game({"--ignored", "arguments"});
+    EXPECT_EQ(window.title(), game_title);
+    // The game's 640x480 lies wholly inside its window.
+    EXPECT_GE(window.root_x, window.window_x);
+    EXPECT_GE(window.root_y, window.window_y);
+    EXPECT_LE(window.root_x + game_width, window.window_x + window.width);
+    EXPECT_LE(window.root_y + game_height, window.window_y + window.height);
+
+    EXPECT_EQ(shown.arm_x, 220);
+    EXPECT_EQ(shown.arm_y, rest_y);
+    EXPECT_FALSE(shown.table_smashed);
+    EXPECT_GE(shown.table_x, 122);
+    EXPECT_LE(shown.table_x, 521);
+    EXPECT_GE(shown.table_y, 140);
+    EXPECT_LE(shown.table_y, 379);
+}
+
+TEST_F(PlayedGame, ArmFollowsThePointer)
+{
+    start_game();
+    for (const int pointer_x : {0, 150, 639}) {
+        window.move_pointer(pointer_x, 100);
+        // At the far right the resting arm lies wholly behind the head.
+        EXPECT_TRUE(wait_for_frame([&](const FramePlacement& f) { return f.arm_x == pointer_x - 100; },
+                                   pointer_x - 100))
+            << "pointer at " << pointer_x;
+    }
+}
+
+TEST_F(PlayedGame, HoldingSpaceDrivesTheArmDownAndReleasingLetsItRise)
+{
+    start_game();
+    window.move_pointer(0, 100);  // the arm far left of any table: nothing gets hit
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == -100; }));
+
+    window.key("space", true);
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == lowest_y; }));
+    window.key("space", false);
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y > rest_y && f.arm_y < lowest_y; }))
+        << "the arm rises step by step";
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }));
+    EXPECT_FALSE(shown.table_smashed);
+}
+
+TEST_F(PlayedGame, SlamSmashesTheTableAndNBringsANewOne)
+{
+    start_game();
+    const FramePlacement before = shown;
+    window.move_pointer(before.table_x + 100, 100);  // the fist squarely over the table
+
+    window.key("space", true);
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x));
+    EXPECT_EQ(shown.table_x, before.table_x) << "smashed where it stood";
+    EXPECT_EQ(shown.table_y, before.table_y);
+    window.key("space", false);
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }, before.table_x));
+    EXPECT_TRUE(shown.table_smashed) << "stays smashed until N";
+
+    window.tap("n");
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
+    EXPECT_GE(shown.table_x, 122);
+    EXPECT_LE(shown.table_x, 521);
+}
+
+enum class Ending { escape, close_request };
+
+std::string ending_name(const ::testing::TestParamInfo<Ending>& info)
+{
+    return info.param == Ending::escape ? "Escape" : "CloseRequest";
+}
+
+void PrintTo(Ending ending, std::ostream* out) { *out << ending_name({ending, 0}); }
+
+class EndedGame : public PlayedGame, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(EndedGame, EndsWithStatusZeroAndPrintsNothing)
+{
+    start_game();
+    if (GetParam() == Ending::escape)
+        window.tap("Escape");
+    else
+        window.request_close();
+    const ExitResult result = game->wait_for_exit();
+    EXPECT_TRUE(result.exited) << "signal " << result.signal;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(game->output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, EndedGame, ::testing::Values(Ending::escape, Ending::close_request), ending_name);
+
+struct StartFailure {
+    const char* name;
+    const char* broken_file;  // removed, or overwritten when `contents` is not empty
+    std::string_view contents;
+    const char* video_driver;  // null: the X server's
+    const char* cause;         // what the one line must name
+};
+
+void PrintTo(const StartFailure& f, std::ostream* out) { *out << f.name; }
+
+class GameThatCannotStart : public PlayedGame, public ::testing::WithParamInterface<StartFailure> {};
+
+TEST_P(GameThatCannotStart, EndsWithStatusOneAndOneLineNamingTheCause)
+{
+    const StartFailure f = GetParam();
+    if (f.broken_file != nullptr) {
+        const std::string path = folder.path + "/img/" + f.broken_file;
+        std::remove(path.c_str());
+        if (!f.contents.empty())
+            std::ofstream(path, std::ios::binary) << f.contents;
+    }
+    std::map<std::string, std::string> environment;
+    if (f.video_driver != nullptr)
+        environment["SDL_VIDEODRIVER"] = f.video_driver;
+    launch({}, environment);
+
+    const ExitResult result = game->wait_for_exit();
+    ASSERT_TRUE(result.exited) << "hung or crashed: signal " << result.signal;
+    EXPECT_EQ(result.status, 1);
+    const std::string output = game->output();
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    EXPECT_EQ(output.rfind("mordavex: ", 0), 0u) << output;
+    EXPECT_NE(output.find(f.cause), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, GameThatCannotStart,
+    ::testing::Values(StartFailure{"MissingPicture", "arm.bmp", {}, nullptr, "img/arm.bmp"},
+                      StartFailure{"CorruptPicture", "table.bmp", "BM this is not a bitmap at all", nullptr,
+                                   "img/table.bmp"},
+                      StartFailure{"PictureClaimingAnImpossibleSize", "head.bmp",
+                                   "BMF\x00\x00\x00\x00\x10\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x25\x02"
+                                   "\x00\x00\x00\x18\xff\xff\x01\xff\xfe\x02\x00\x00\x00\x00"sv,
+                                   nullptr, "img/head.bmp"},
+                      StartFailure{"VideoDriverThatCannotStart", nullptr, {}, "no_such_driver",
+                                   "cannot start SDL"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

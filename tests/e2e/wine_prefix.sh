@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Makes, or removes, the Wine prefix the Windows game is played in.
+# Usage: wine_prefix.sh create|remove PREFIX
+set -euo pipefail
+action=$1 prefix=$2
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+case "$action" in
+  create)
+    rm -rf "$prefix"
+    # wineboot needs no display; a server of its own keeps it from the tests'.
+    wineboot --init >/dev/null 2>&1
+    # No window manager runs under the tests' Xvfb: with Wine drawing its own
+    # frame, keys reach the game and closing does not wait for a manager.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wineserver -w
+    grep -q '"Managed"="N"' "$prefix/user.reg" || { echo "wine_prefix: the X11 setting did not stick" >&2; exit 1; }
+    echo "Wine prefix ready in $prefix"
+    ;;
+  remove)
+    [ -d "$prefix" ] && wineserver -k 2>/dev/null || true
+    rm -rf "$prefix"
+    ;;
+  *) echo "usage: $0 create|remove PREFIX" >&2; exit 2 ;;
+esac

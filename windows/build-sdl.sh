@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Cross-builds SDL 1.2.15 for 64-bit Windows from Debian's own source package,
+# once, into a cache folder outside the sources; prints that folder (the
+# install prefix, with bin/SDL.dll, lib/ and include/SDL/).
+# Usage: build-sdl.sh [CACHE_DIR]
+set -euo pipefail
+cache=${1:-${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}}
+prefix="$cache/sdl-1.2.15-x86_64-w64-mingw32"
+if [ -f "$prefix/bin/SDL.dll" ] && [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# apt knows only binary archives here; a private list of source archives lets
+# it fetch Debian's source package without touching the system's settings.
+lists="$work/lists"
+mkdir -p "$lists/partial"
+awk 'BEGIN { RS = ""; ORS = "\n\n" } NR == 1 { sub(/Types: deb/, "Types: deb-src"); print }' \
+  /etc/apt/sources.list.d/debian.sources > "$work/debian-src.sources"
+apt_private=(-o "Dir::Etc::sourcelist=$work/debian-src.sources" -o Dir::Etc::sourceparts=/nonexistent
+             -o "Dir::State::Lists=$lists" -o DPkg::Lock::Timeout=600)
+apt-get "${apt_private[@]}" update -q >&2
+(cd "$work" && apt-get "${apt_private[@]}" source --download-only libsdl1.2 >&2)
+(cd "$work" && dpkg-source --skip-patches -x libsdl1.2_*.dsc source >&2)
+
+# Debian's patches, but not dont_propagate_lpthread.diff: without it
+# sdl-config keeps -lmingw32 -lSDLmain -mwindows, which a Windows program needs.
+src="$work/source"
+while read -r patch; do
+  case "$patch" in ''|'#'*|dont_propagate_lpthread.diff) continue ;; esac
+  patch -d "$src" -p1 --quiet < "$src/debian/patches/$patch" >&2
+done < "$src/debian/patches/series"
+
+# --disable-stdio-redirect: standard output and error go to the caller, not
+# to stdout.txt and stderr.txt beside the exe.
+(cd "$src" && ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-stdio-redirect >&2 &&
+   make -j "$(nproc)" >&2 && make install >&2)
+cp "$src/COPYING" "$prefix/COPYING.SDL.txt"
+cp "$work"/libsdl1.2_*.dsc "$prefix/"
+touch "$prefix/.complete"
+echo "$prefix"
