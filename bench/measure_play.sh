@@ -40,14 +40,27 @@ play() {
   done
 }
 
+# Prints the game window's id once it is mapped; fails after ten seconds.
+find_window() {
+  local window
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Dovrik: MORDAVEX$' 2>/dev/null | head -n1)
+    [ -n "$window" ] && { echo "$window"; return 0; }
+    sleep 0.1
+  done
+  echo "measure_play: no game window appeared" >&2
+  return 1
+}
+
 # measure RUNTIME_LIBRARY_PATH PROGRAM: prints "cpu_percent peak_mb"
 measure() {
   local libs=$1 program=$2
   (cd "$root" && LD_LIBRARY_PATH=$libs exec "$program") &
   local pid=$!
-  local window
-  window=$(xdotool search --sync --name '^Dovrik: MORDAVEX$' | head -n1)
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  local window X Y
+  window=$(find_window) || { kill $pid 2>/dev/null; return 1; }
+  X=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^X=\([0-9]*\)$/\1/p')
+  Y=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^Y=\([0-9]*\)$/\1/p')
   xdotool mousemove $((X + 320)) $((Y + 240))
   sleep 2  # past start-up
   local before after
@@ -64,14 +77,26 @@ measure() {
   echo "$(echo "100 * ($after - $before) / (1000000000 * $elapsed)" | bc -l) $(echo "$peak / 1024" | bc -l)"
 }
 
-printf '| SDL | program | CPU, share of one core | peak memory | game / floor |\n'
-printf '|---|---|---|---|---|\n'
+printf '| SDL | program | CPU, share of one core | peak memory |\n'
+printf '|---|---|---|---|\n'
+declare -A cpu mb
 for runtime in classic compat; do
   libs=""
   [ $runtime = compat ] && libs=$compat_dir
-  read -r floor_cpu floor_mb < <(measure "$libs" "$build/frame_floor")
-  read -r game_cpu game_mb < <(measure "$libs" "$build/mordavex")
-  printf '| %s | floor (nothing drawn) | %.1f %% | %.1f MB | |\n' $runtime "$floor_cpu" "$floor_mb"
-  printf '| %s | mordavex | %.1f %% | %.1f MB | %.2f |\n' $runtime "$game_cpu" "$game_mb" \
-    "$(echo "$game_cpu / $floor_cpu" | bc -l)"
+  result=$(measure "$libs" "$build/frame_floor")
+  read -r "cpu[$runtime.floor]" "mb[$runtime.floor]" <<< "$result"
+  result=$(measure "$libs" "$build/mordavex")
+  read -r "cpu[$runtime.game]" "mb[$runtime.game]" <<< "$result"
 done
+label() { [ "$1" = classic ] && echo "classic 1.2.15" || echo "sdl12-compat 1.2.60"; }
+for runtime in classic compat; do
+  printf '| %s | floor: the same loop, nothing drawn | %.1f %% | %.1f MB |\n' "$(label $runtime)" \
+    "${cpu[$runtime.floor]}" "${mb[$runtime.floor]}"
+  printf '| %s | mordavex | %.1f %% | %.1f MB |\n' "$(label $runtime)" "${cpu[$runtime.game]}" "${mb[$runtime.game]}"
+done
+ratio() { echo "$1 / $2" | bc -l; }
+printf '\ngame / floor, CPU: classic %.2f, sdl12-compat %.2f\n' \
+  "$(ratio "${cpu[classic.game]}" "${cpu[classic.floor]}")" "$(ratio "${cpu[compat.game]}" "${cpu[compat.floor]}")"
+printf 'sdl12-compat / classic, the game'"'"'s CPU: %.2f (target: at most 1.10)\n' \
+  "$(ratio "${cpu[compat.game]}" "${cpu[classic.game]}")"
+printf 'sdl12-compat, the game'"'"'s peak memory: %.1f MB (target: at most 14 MB)\n' "${mb[compat.game]}"

@@ -23,10 +23,4 @@ echo "== every test again, built with AddressSanitizer and UndefinedBehaviorSani
 sanitized="$root/build-sanitize"
 cmake -S "$root" -B "$sanitized" -DMORDAVEX_BUILD_TESTS=ON -DMORDAVEX_SANITIZE=ON
 cmake --build "$sanitized" -j "$jobs"
-# The leaks SDL and the libraries under it keep until exit are listed, with
-# reasons, in tests/sanitizer/lsan.supp. A picture may claim any size: like
-# the C library, the allocator then answers null and the game says so.
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
-export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$sanitized" --output-on-failure -j "$jobs"
