@@ -94,6 +94,20 @@ XServer::~XServer()
     }
 }
 
+// In a forked child: becomes `command` (looked up on PATH) with extra environment.
+[[noreturn]] static void exec_with(const std::vector<std::string>& command,
+                                   const std::map<std::string, std::string>& environment)
+{
+    for (const auto& [name, value] : environment)
+        setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 GameProcess::GameProcess(const std::string& folder, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment)
 {
@@ -113,14 +127,7 @@ GameProcess::GameProcess(const std::string& folder, const std::vector<std::strin
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (const auto& [name, value] : environment)
-            setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        exec_with(arguments, environment);
     }
 }
 
@@ -133,14 +140,7 @@ bool run_command(const std::vector<std::string>& command, const std::map<std::st
         dup2(quiet, STDIN_FILENO);
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
-        for (const auto& [name, value] : environment)
-            setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        for (const std::string& argument : command)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        exec_with(command, environment);
     }
     int status = 0;
     if (!wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, deadline)) {
