@@ -38,7 +38,20 @@ done < "$src/debian/patches/series"
 # to stdout.txt and stderr.txt beside the exe.
 (cd "$src" && ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-stdio-redirect >&2 &&
    make -j "$(nproc)" >&2 && make install >&2)
-cp "$src/COPYING" "$prefix/COPYING.SDL.txt"
-cp "$work"/libsdl1.2_*.dsc "$prefix/"
+# SDL is LGPL: its licence and where its source comes from ship with the game.
+version=$(sed -n 's/^Version: //p' "$work"/libsdl1.2_*.dsc)
+sed 's/$/\r/' "$src/COPYING" > "$prefix/COPYING.SDL.txt"
+sed 's/$/\r/' > "$prefix/SDL-SOURCE.txt" <<NOTE
+SDL.dll is SDL ${version%%+*}, built for 64-bit Windows with mingw-w64 from
+Debian's source package libsdl1.2, version $version, unchanged but for:
+- Debian's patches from debian/patches/series applied, except
+  dont_propagate_lpthread.diff (it drops the libraries a Windows program
+  links with from sdl-config);
+- configured with --host=x86_64-w64-mingw32 --disable-stdio-redirect.
+
+On Debian: apt-get source libsdl1.2=$version
+Debian keeps every released source package in its archives and snapshots.
+The script that builds it is windows/build-sdl.sh in the game's sources.
+NOTE
 touch "$prefix/.complete"
 echo "$prefix"

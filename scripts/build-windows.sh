@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the game for 64-bit Windows and packs it for players: writes
+# dist/mordavex-VERSION-windows-x64.zip and dist/mordavex-VERSION-windows-x64-setup.exe.
+# SDL 1.2.15 is cross-built from Debian's source package once and kept in
+# ~/.cache/mordavex (or $MORDAVEX_CACHE_DIR).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" windows
+
+version=$(sed -n 's/^project(mordavex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name="mordavex-$version-windows-x64"
+build="$root/build-windows"
+dist="$root/dist"
+
+echo "== SDL 1.2 for Windows"
+sdl_prefix=$("$root/windows/build-sdl.sh")
+echo "SDL in $sdl_prefix"
+
+echo "== the game"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/windows/toolchain-mingw64.cmake" \
+  -DMORDAVEX_SDL_PREFIX="$sdl_prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+echo "== the zip and the installer"
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cmake --install "$build" --prefix "$stage/$name" --strip >/dev/null
+cp "$root/windows/mordavex.ico" "$stage/"
+mkdir -p "$dist"
+rm -f "$dist/$name.zip" "$dist/$name-setup.exe"
+x86_64-w64-mingw32-strip --strip-unneeded "$stage/$name/SDL.dll"
+(cd "$stage" && cmake -E tar cf "$dist/$name.zip" --format=zip "$name")
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage/$name" -DOUTFILE="$dist/$name-setup.exe" \
+  "$root/windows/installer.nsi"
+ls -l "$dist/$name.zip" "$dist/$name-setup.exe"
