@@ -3,10 +3,10 @@
 
 #include "arm.h"
 #include "controls.h"
+#include "failure.h"
 #include "scene.h"
 #include "table.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -17,7 +17,7 @@ constexpr Uint32 window_flags = 0;  // plain software surface, windowed
 bool start_sdl()
 {
     if (SDL_Init(sdl_subsystems) != 0) {
-        std::fprintf(stderr, "mordavex: cannot start SDL: %s\n", SDL_GetError());
+        report_failure("cannot start SDL: %s", SDL_GetError());
         return false;
     }
     return true;
@@ -27,7 +27,7 @@ bool open_window(GameState& state)
 {
     state.screen = SDL_SetVideoMode(window_width, window_height, display_depth, window_flags);
     if (state.screen == nullptr) {
-        std::fprintf(stderr, "mordavex: cannot open the window: %s\n", SDL_GetError());
+        report_failure("cannot open the window: %s", SDL_GetError());
         return false;
     }
     SDL_WM_SetCaption(window_title, nullptr);

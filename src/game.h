@@ -39,11 +39,11 @@ constexpr int window_height = 480;
 constexpr const char* window_title = "Dovrik: MORDAVEX";
 constexpr Uint32 frame_pause_ms = 50;
 
-// Starts SDL's timer and video; on failure says why on stderr.
+// Starts SDL's timer and video; on failure says why (report_failure).
 bool start_sdl();
 
 // Opens the 640x480 window at the display's depth and titles it; on failure
-// says why on stderr and leaves state.screen null.
+// says why (report_failure) and leaves state.screen null.
 bool open_window(GameState& state);
 
 // Puts the controls, the arm and the table in their starting state.

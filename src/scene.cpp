@@ -1,7 +1,8 @@
 // The five pictures, where each is drawn, and composing a frame from them.
 #include "scene.h"
 
-#include <cstdio>
+#include "failure.h"
+
 #include <initializer_list>
 
 SDL_Surface* load_image(const char* path)
@@ -11,7 +12,7 @@ SDL_Surface* load_image(const char* path)
     SDL_RWops* file = SDL_RWFromFile(path, "rb");
     SDL_Surface* image = file != nullptr ? SDL_LoadBMP_RW(file, 1) : nullptr;
     if (image == nullptr)
-        std::fprintf(stderr, "mordavex: cannot load %s: %s\n", path, SDL_GetError());
+        report_failure("cannot load %s: %s", path, SDL_GetError());
     return image;
 }
 

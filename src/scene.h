@@ -21,15 +21,15 @@ constexpr SDL_Rect arm_layout{0, -150, 200, 297};
 constexpr SDL_Rect head_layout{475, 0, 171, 205};
 constexpr SDL_Rect table_layout{0, 0, 244, 154};
 
-// Reads a bitmap file as it is stored; on failure says which file and why on
-// stderr and returns null.
+// Reads a bitmap file as it is stored; on failure says which file and why
+// (report_failure) and returns null.
 SDL_Surface* load_image(const char* path);
 
 // Reads a bitmap file and makes its pure green see-through.
 SDL_Surface* load_keyed_image(const char* path);
 
 // Loads all five pictures and sets the layout. On a missing or unreadable
-// picture it frees what it loaded and returns false, with the reason on stderr.
+// picture it frees what it loaded and returns false, having said why.
 bool load_sprites(GameState& state);
 
 // Gives the pictures back to SDL.

@@ -81,6 +81,12 @@ Launcher launcher_from_environment()
     return launcher;
 }
 
+std::string platform_setting(const std::string& key)
+{
+    Settings settings = read_platform_file(variable("MORDAVEX_E2E_PLATFORM"));
+    return settings[key];
+}
+
 std::vector<std::string> game_command(const Launcher& launcher, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> command = launcher.command;

@@ -24,5 +24,9 @@ struct Launcher {
 // The launcher the platform file describes.
 Launcher launcher_from_environment();
 
+// Another line of the platform file, for tests of that platform alone;
+// empty when it has none.
+std::string platform_setting(const std::string& key);
+
 // The whole command line that starts the game with `arguments`.
 std::vector<std::string> game_command(const Launcher& launcher, const std::vector<std::string>& arguments);

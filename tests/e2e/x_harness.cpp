@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -111,7 +112,13 @@ XServer::~XServer()
 GameProcess::GameProcess(const std::string& folder, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment)
 {
-    output_path = folder + "/game-output.txt";
+    // Kept out of the game's folder, which may be one under test itself.
+    std::string pattern = (std::filesystem::temp_directory_path() / "mordavex-output-XXXXXX").string();
+    const int made = mkstemp(pattern.data());
+    if (made >= 0) {
+        close(made);
+        output_path = pattern;
+    }
     pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0)
@@ -157,6 +164,8 @@ GameProcess::~GameProcess()
         ::kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+    if (!output_path.empty())
+        unlink(output_path.c_str());
 }
 
 ExitResult GameProcess::wait_for_exit(std::chrono::milliseconds deadline)

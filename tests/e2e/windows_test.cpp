@@ -1,0 +1,203 @@
+// What only the Windows build shows, under Wine: a start-up error in a
+// message box when nobody reads stderr, and the installer, from a silent
+// install through playing the installed game to a silent uninstall.
+#include "played_game.h"
+#include "surface_picture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr std::chrono::seconds prefix_deadline{180};
+constexpr std::chrono::seconds installer_deadline{60};
+
+// A Unix path as Wine's Z: drive names it.
+std::string windows_path(const std::string& unix_path)
+{
+    std::string path = "Z:" + unix_path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(PlayedGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
+{
+    if (launcher.name != "wine")
+        GTEST_SKIP() << "a Windows case";
+    std::filesystem::remove(folder.path + "/img/arm.bmp");
+    // `start` runs the game as Explorer would, with no standard handles;
+    // Wine's message-box trace tells the box's text.
+    const std::vector<std::string> as_from_explorer{"wine", "start", "/wait", "/d", windows_path(folder.path),
+                                                    "/unix", launcher.command.back()};
+    std::map<std::string, std::string> environment = game_environment();
+    environment["WINEDEBUG"] = "-all,trace+msgbox";
+    game.emplace(folder.path, as_from_explorer, environment);
+
+    GameWindow box;
+    ASSERT_TRUE(wait_until([&] { return game->output().find("trace:msgbox") != std::string::npos; }))
+        << "no message box: " << game->output();
+    EXPECT_NE(game->output().find("L\"mordavex: cannot load img/arm.bmp: "), std::string::npos) << game->output();
+    ASSERT_TRUE(find_window(server->display, game_title, box));
+
+    // The box is the active window: Return presses its OK.
+    ExitResult result;
+    ASSERT_TRUE(wait_until([&] {
+        box.tap("Return");
+        result = game->wait_for_exit(std::chrono::milliseconds(500));
+        return result.exited;
+    })) << "the box did not go";
+    EXPECT_EQ(result.status, 1);
+}
+
+// The working folder a Windows shortcut (.lnk) starts its target in; empty
+// when it has none. The layout is Microsoft's [MS-SHLLINK].
+std::string shortcut_working_folder(const std::string& bytes)
+{
+    constexpr size_t header_size = 0x4c;
+    constexpr size_t flags_at = 0x14;
+    constexpr uint32_t has_id_list = 0x01, has_link_info = 0x02, has_name = 0x04, has_relative_path = 0x08,
+                       has_working_folder = 0x10, is_unicode = 0x80;
+    auto u16 = [&](size_t at) { return at + 2 <= bytes.size() ? uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) : 0; };
+    auto u32 = [&](size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+    if (bytes.size() < header_size || u32(0) != header_size)
+        return {};
+    const uint32_t flags = u32(flags_at);
+    size_t at = header_size;
+    if (flags & has_id_list)
+        at += 2 + u16(at);
+    if (flags & has_link_info)
+        at += u32(at);
+    const size_t char_size = flags & is_unicode ? 2 : 1;
+    // The strings that may come first: the name, then the relative path.
+    for (const uint32_t before : {has_name, has_relative_path}) {
+        if (flags & before)
+            at += 2 + u16(at) * char_size;
+    }
+    if (!(flags & has_working_folder))
+        return {};
+    std::string folder;
+    const size_t length = u16(at);
+    for (size_t i = 0; i < length; ++i)
+        folder += bytes[at + 2 + i * char_size];  // the folders here are ASCII
+    // Some writers count the terminating null too.
+    while (!folder.empty() && folder.back() == '\0')
+        folder.pop_back();
+    return folder;
+}
+
+// Finds the game's 640x480 in a window Wine framed, from a region of the
+// first frame known beforehand: the head over the background, above any table.
+std::optional<Point> find_known_region(const Picture& window_shot, const Picture& expected, Point region_at)
+{
+    constexpr int widest_frame = 40;
+    for (int y = 0; y < widest_frame; ++y) {
+        for (int x = 0; x < widest_frame; ++x) {
+            bool same = true;
+            for (int ry = 0; ry < expected.height && same; ++ry) {
+                for (int rx = 0; rx < expected.width && same; ++rx) {
+                    const int sx = x + region_at.x + rx, sy = y + region_at.y + ry;
+                    same = sx < window_shot.width && sy < window_shot.height &&
+                           window_shot.at(sx, sy) == expected.at(rx, ry);
+                }
+            }
+            if (same)
+                return Point{x, y};
+        }
+    }
+    return std::nullopt;
+}
+
+// The head over the background in the rows above any table, as the shipped
+// pictures in `img` show it.
+Picture head_over_background(const std::string& img, Point& region_at)
+{
+    constexpr int head_x = 475;
+    constexpr int rows_above_any_table = 140;
+    const Picture background = read_bitmap_file(img + "/backround.bmp");
+    const Picture head = read_bitmap_file(img + "/head.bmp");
+    region_at = {head_x, 0};
+    Picture region = make_picture(game_width - head_x, rows_above_any_table, Rgb{});
+    if (background.width != game_width || head.width <= region.width)
+        return {};
+    for (int y = 0; y < region.height; ++y) {
+        for (int x = 0; x < region.width; ++x) {
+            const Rgb sprite = head.at(x, y);
+            region.at(x, y) = sprite == key_colour ? background.at(head_x + x, y) : sprite;
+        }
+    }
+    return region;
+}
+
+TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
+{
+    if (launcher.name != "wine")
+        GTEST_SKIP() << "a Windows case";
+    const std::string installer = platform_setting("installer");
+    ASSERT_TRUE(std::filesystem::exists(installer)) << "no installer at '" << installer << "'";
+
+    // A prefix of its own, as a new Windows user's.
+    std::map<std::string, std::string> wine = launcher.environment;
+    wine["WINEPREFIX"] = folder.path + "/prefix";
+    wine["DISPLAY"] = server->display_name;
+    ASSERT_TRUE(run_command({platform_setting("make_prefix"), "create", wine["WINEPREFIX"]}, {}, prefix_deadline));
+    const std::string drive_c = wine["WINEPREFIX"] + "/drive_c";
+    const std::string installed = drive_c + "/Games/Mordavex";
+    const std::string shortcut = drive_c + "/ProgramData/Microsoft/Windows/Start Menu/Programs/Dovrik MORDAVEX.lnk";
+    const std::vector<std::string> uninstall_entry{
+        "wine", "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Mordavex"};
+
+    // /D= must come last, and Wine would quote a folder with spaces.
+    ASSERT_TRUE(run_command({"wine", installer, "/S", "/D=C:\\Games\\Mordavex"}, wine, installer_deadline));
+    for (const char* file : {"mordavex.exe", "SDL.dll", "uninstall.exe", "README.txt", "COPYING.SDL.txt",
+                             "img/backround.bmp", "img/arm.bmp", "img/head.bmp", "img/table.bmp",
+                             "img/table_smashed.bmp"})
+        EXPECT_TRUE(std::filesystem::exists(installed + "/" + file)) << file;
+    ASSERT_TRUE(std::filesystem::exists(shortcut));
+    EXPECT_EQ(shortcut_working_folder(file_text(shortcut)), "C:\\Games\\Mordavex");
+    EXPECT_TRUE(run_command(uninstall_entry, wine)) << "no entry among the installed programs";
+
+    // The installed game, started in the shortcut's working folder.
+    {
+        GameProcess played(installed, {"wine", installed + "/mordavex.exe"}, wine);
+        GameWindow played_window;
+        ASSERT_TRUE(find_window(server->display, game_title, played_window)) << played.output();
+        // The arm must stay clear of the head: the pointer near the middle.
+        played_window.move_pointer(320, 240);
+        Point region_at;
+        const Picture region = head_over_background(installed + "/img", region_at);
+        ASSERT_GT(region.width, 0);
+        std::optional<Point> corner;
+        EXPECT_TRUE(wait_until([&] {
+            return (corner = find_known_region(played_window.window_screenshot(), region, region_at)).has_value();
+        })) << "the first frame never showed the installed pictures";
+        if (corner) {
+            played_window.root_x += corner->x;
+            played_window.root_y += corner->y;
+        }
+        played_window.tap("Escape");
+        const ExitResult result = played.wait_for_exit();
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(played.output(), "");
+    }
+
+    // The uninstaller copies itself away and returns at once: wait for the
+    // prefix's every process to end.
+    ASSERT_TRUE(run_command({"wine", installed + "/uninstall.exe", "/S"}, wine, installer_deadline));
+    ASSERT_TRUE(run_command({"wineserver", "-w"}, wine, installer_deadline));
+    EXPECT_FALSE(std::filesystem::exists(installed)) << "files left behind";
+    EXPECT_FALSE(std::filesystem::exists(shortcut));
+    EXPECT_FALSE(run_command(uninstall_entry, wine)) << "still listed among the installed programs";
+    run_command({"wineserver", "-k"}, wine);
+}
+
+}  // namespace
