@@ -39,6 +39,41 @@ TEST_F(PlayedGame, RunsOnTheSdlItWasStartedOn)
         EXPECT_EQ(sdl.find("sdl12-compat"), std::string::npos) << sdl;
 }
 
+// The libraries that mean an accelerated renderer presents the window: Mesa's
+// GL and its software rasteriser.
+std::string accelerated_renderer_library(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        for (const char* library : {"libGLX_mesa", "libEGL_mesa", "_dri.so", "libLLVM", "libgallium"}) {
+            if (line.find(library) != std::string::npos)
+                return line.substr(line.find('/'));
+        }
+    }
+    return {};
+}
+
+TEST_F(PlayedGame, PresentsWithoutAnAcceleratedRenderer)
+{
+    start_game();
+    EXPECT_EQ(accelerated_renderer_library(game->pid), "");
+}
+
+TEST_F(PlayedGame, PlayersOwnPresentationSettingsWin)
+{
+    if (launcher.name != "compat")
+        GTEST_SKIP() << "classic SDL reads no such settings";
+    launch({}, {{"SDL_RENDER_DRIVER", "opengl"}, {"SDL_FRAMEBUFFER_ACCELERATION", "1"}});
+    ASSERT_TRUE(find_window(server->display, game_title, window)) << game->output();
+    window.move_pointer(320, 240);
+    ASSERT_TRUE(locate_game_area(window));
+    EXPECT_NE(accelerated_renderer_library(game->pid), "") << "the player asked for SDL2's OpenGL renderer";
+    // And the frames stay exact that way too.
+    window.move_pointer(320, 240);
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == 220; }, 220));
+}
+
 TEST_F(PlayedGame, LostDisplayEndsTheGameAtOnce)
 {
     start_game();
