@@ -60,15 +60,18 @@ TEST_F(PlayedGame, PresentsWithoutAnAcceleratedRenderer)
     EXPECT_EQ(accelerated_renderer_library(game->pid), "");
 }
 
+// sdl12-compat follows a player who asks for SDL2's OpenGL renderer; classic
+// SDL reads no such settings and plays as ever.
 TEST_F(PlayedGame, PlayersOwnPresentationSettingsWin)
 {
-    if (launcher.name != "compat")
-        GTEST_SKIP() << "classic SDL reads no such settings";
     launch({}, {{"SDL_RENDER_DRIVER", "opengl"}, {"SDL_FRAMEBUFFER_ACCELERATION", "1"}});
     ASSERT_TRUE(find_window(server->display, game_title, window)) << game->output();
     window.move_pointer(320, 240);
     ASSERT_TRUE(locate_game_area(window));
-    EXPECT_NE(accelerated_renderer_library(game->pid), "") << "the player asked for SDL2's OpenGL renderer";
+    if (launcher.name == "compat")
+        EXPECT_NE(accelerated_renderer_library(game->pid), "") << "the player asked for SDL2's OpenGL renderer";
+    else
+        EXPECT_EQ(accelerated_renderer_library(game->pid), "");
     // And the frames stay exact that way too.
     window.move_pointer(320, 240);
     EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == 220; }, 220));
