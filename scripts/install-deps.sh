@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs: "play" to build and run it,
 # "test" for everything the tests use as well, "windows" to build and try the
-# Windows game, "bench" for the measurements. Asks apt only for what is missing.
+# Windows game, "deb" to build the Debian package, "bench" for the measurements. Asks apt only for what is missing.
 set -euo pipefail
 
 play_packages=(g++ cmake make pkg-config libsdl1.2-dev)
@@ -9,7 +9,9 @@ play_packages=(g++ cmake make pkg-config libsdl1.2-dev)
 # installer, and playing the exe under Wine.
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis dpkg-dev patch xz-utils
                   wine wine64)
-test_packages=("${play_packages[@]}" "${windows_packages[@]}" libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
+# Building the Debian package and checking it as Debian does.
+deb_packages=(g++ cmake make libsdl1.2-dev debhelper dpkg-dev lintian appstream git)
+test_packages=("${play_packages[@]}" "${windows_packages[@]}" "${deb_packages[@]}" libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
                libsdl1.2-compat clang libclang-rt-14-dev
                desktop-file-utils man-db file)
 
@@ -19,8 +21,9 @@ case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
+  deb) wanted=("${deb_packages[@]}") ;;
   bench) wanted=("${bench_packages[@]}") ;;
-  *) echo "usage: $0 [play|test|windows|bench]" >&2; exit 2 ;;
+  *) echo "usage: $0 [play|test|windows|deb|bench]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -12,6 +12,9 @@ echo "== the Windows game, its zip and its installer (played under Wine below)"
 "$root/scripts/build-windows.sh"
 windows_game=(-DMORDAVEX_WINDOWS_GAME="$root/build-windows/mordavex.exe")
 
+echo "== the Debian packages (checked and installed below)"
+"$root/scripts/build-deb.sh"
+
 echo "== build and run every test"
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON "${windows_game[@]}"

@@ -1,21 +1,18 @@
-// The installed game, started the way the desktop's menu starts it.
-#include "surface_picture.h"
-#include "x_harness.h"
-
-#include <gtest/gtest.h>
+// The installed game, started as its menu entry says and as the `mordavex`
+// command from any folder. Run by the install tests, which name what was
+// installed in MORDAVEX_INSTALLED_ENTRY (the menu entry).
+#include "played_game.h"
+#include "shipped_frame.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <string>
 
 namespace {
 
-constexpr int head_x = 475;
-constexpr int rows_above_any_table = 140;
-
-std::string entry_value(const std::string& entry_path, const std::string& key)
+std::string entry_value(const std::string& key)
 {
-    std::ifstream entry(entry_path);
+    const char* entry_path = std::getenv("MORDAVEX_INSTALLED_ENTRY");
+    std::ifstream entry(entry_path != nullptr ? entry_path : "");
     std::string line;
     while (std::getline(entry, line)) {
         if (line.rfind(key + "=", 0) == 0)
@@ -24,48 +21,80 @@ std::string entry_value(const std::string& entry_path, const std::string& key)
     return {};
 }
 
-TEST(InstalledGame, StartsFromItsMenuEntryAndQuitsOnEscape)
-{
-    const char* entry = std::getenv("MORDAVEX_INSTALLED_ENTRY");
-    if (entry == nullptr)
-        GTEST_SKIP() << "run by the install test, which sets MORDAVEX_INSTALLED_ENTRY";
-    const std::string exec = entry_value(entry, "Exec");
-    const std::string path = entry_value(entry, "Path");
-    ASSERT_FALSE(exec.empty());
-    ASSERT_FALSE(path.empty());
+class InstalledGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("MORDAVEX_INSTALLED_ENTRY") == nullptr)
+            GTEST_SKIP() << "run by the install tests, which set MORDAVEX_INSTALLED_ENTRY";
+        ASSERT_FALSE(command.empty());
+        ASSERT_FALSE(data_folder.empty());
+        ASSERT_TRUE(server.running());
+    }
 
+    // Starts the installed command in `folder` and waits for its window.
+    void start_in(const std::string& folder)
+    {
+        game.emplace(folder, std::vector<std::string>{command},
+                     std::map<std::string, std::string>{{"DISPLAY", server.display_name}});
+        ASSERT_TRUE(find_window(server.display, game_title, window)) << game->output();
+        window.move_pointer(320, 240);  // the arm clear of the head
+    }
+
+    // True once the window shows the first frame of the installed pictures.
+    bool shows_installed_pictures()
+    {
+        const KnownRegion region = head_over_background(data_folder + "/img");
+        // The game fills its window: the region stands right where the layout puts it.
+        return region.picture.width > 0 && wait_until([&] {
+                   const std::optional<Point> corner = find_known_region(window.window_screenshot(), region);
+                   return corner && corner->x == 0 && corner->y == 0;
+               });
+    }
+
+    void quit_with_escape()
+    {
+        window.tap("Escape");
+        const ExitResult result = game->wait_for_exit();
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(game->output(), "");
+    }
+
+    const std::string command = entry_value("Exec");
+    const std::string data_folder = entry_value("Path");
     XServer server;
-    ASSERT_TRUE(server.running());
-    GameProcess game(path, {exec}, {{"DISPLAY", server.display_name}});
+    std::optional<GameProcess> game;
     GameWindow window;
-    ASSERT_TRUE(find_window(server.display, "Dovrik: MORDAVEX", window)) << game.output();
-    window.move_pointer(320, 240);
+};
 
-    // The head is fixed: above any table it must lie keyed over the background
-    // exactly as the installed pictures have it.
-    const Picture background = read_bitmap_file(path + "/img/backround.bmp");
-    const Picture head = read_bitmap_file(path + "/img/head.bmp");
-    ASSERT_EQ(background.width, 640);
-    ASSERT_EQ(head.width, 171);
-    const bool first_frame_shown = wait_until([&] {
-        const Picture shot = window.screenshot();
-        for (int y = 0; y < rows_above_any_table; ++y) {
-            for (int x = head_x; x < 640; ++x) {
-                const Rgb sprite = head.at(x - head_x, y);
-                const Rgb wanted = sprite == Rgb{0, 255, 0} ? background.at(x, y) : sprite;
-                if (shot.at(x, y) != wanted)
-                    return false;
-            }
-        }
-        return true;
-    });
-    EXPECT_TRUE(first_frame_shown);
+TEST_F(InstalledGame, StartsFromItsMenuEntryAndQuitsOnEscape)
+{
+    start_in(data_folder);
+    EXPECT_TRUE(shows_installed_pictures());
+    quit_with_escape();
+}
 
-    window.tap("Escape");
-    const ExitResult result = game.wait_for_exit();
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(game.output(), "");
+TEST_F(InstalledGame, CommandPlaysTheInstalledPicturesInAFolderWithoutItsOwn)
+{
+    TempFolder empty;
+    start_in(empty.path);
+    EXPECT_TRUE(shows_installed_pictures());
+    quit_with_escape();
+}
+
+TEST_F(InstalledGame, CommandPlaysAFoldersOwnPictures)
+{
+    TempFolder own;
+    const TestPictures pictures = make_test_pictures();
+    ASSERT_TRUE(write_test_pictures(own.path, pictures));
+    start_in(own.path);
+    ASSERT_TRUE(locate_game_area(window)) << "the folder's own pictures are not shown";
+    EXPECT_TRUE(wait_until([&] {
+        const std::optional<FramePlacement> frame = read_frame(window.screenshot(), pictures, 220);
+        return frame && frame->arm_x == 220;
+    }));
+    quit_with_escape();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // message box when nobody reads stderr, and the installer, from a silent
 // install through playing the installed game to a silent uninstall.
 #include "played_game.h"
-#include "surface_picture.h"
+#include "shipped_frame.h"
 
 #include <filesystem>
 #include <fstream>
@@ -94,49 +94,6 @@ std::string shortcut_working_folder(const std::string& bytes)
     return folder;
 }
 
-// Finds the game's 640x480 in a window Wine framed, from a region of the
-// first frame known beforehand: the head over the background, above any table.
-std::optional<Point> find_known_region(const Picture& window_shot, const Picture& expected, Point region_at)
-{
-    constexpr int widest_frame = 40;
-    for (int y = 0; y < widest_frame; ++y) {
-        for (int x = 0; x < widest_frame; ++x) {
-            bool same = true;
-            for (int ry = 0; ry < expected.height && same; ++ry) {
-                for (int rx = 0; rx < expected.width && same; ++rx) {
-                    const int sx = x + region_at.x + rx, sy = y + region_at.y + ry;
-                    same = sx < window_shot.width && sy < window_shot.height &&
-                           window_shot.at(sx, sy) == expected.at(rx, ry);
-                }
-            }
-            if (same)
-                return Point{x, y};
-        }
-    }
-    return std::nullopt;
-}
-
-// The head over the background in the rows above any table, as the shipped
-// pictures in `img` show it.
-Picture head_over_background(const std::string& img, Point& region_at)
-{
-    constexpr int head_x = 475;
-    constexpr int rows_above_any_table = 140;
-    const Picture background = read_bitmap_file(img + "/backround.bmp");
-    const Picture head = read_bitmap_file(img + "/head.bmp");
-    region_at = {head_x, 0};
-    Picture region = make_picture(game_width - head_x, rows_above_any_table, Rgb{});
-    if (background.width != game_width || head.width <= region.width)
-        return {};
-    for (int y = 0; y < region.height; ++y) {
-        for (int x = 0; x < region.width; ++x) {
-            const Rgb sprite = head.at(x, y);
-            region.at(x, y) = sprite == key_colour ? background.at(head_x + x, y) : sprite;
-        }
-    }
-    return region;
-}
-
 TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
 {
     if (launcher.name != "wine")
@@ -172,12 +129,11 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
         ASSERT_TRUE(find_window(server->display, game_title, played_window)) << played.output();
         // The arm must stay clear of the head: the pointer near the middle.
         played_window.move_pointer(320, 240);
-        Point region_at;
-        const Picture region = head_over_background(installed + "/img", region_at);
-        ASSERT_GT(region.width, 0);
+        const KnownRegion region = head_over_background(installed + "/img");
+        ASSERT_GT(region.picture.width, 0);
         std::optional<Point> corner;
         EXPECT_TRUE(wait_until([&] {
-            return (corner = find_known_region(played_window.window_screenshot(), region, region_at)).has_value();
+            return (corner = find_known_region(played_window.window_screenshot(), region)).has_value();
         })) << "the first frame never showed the installed pictures";
         if (corner) {
             played_window.root_x += corner->x;

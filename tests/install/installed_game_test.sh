@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs the game into a scratch prefix, checks the menu entry and the
-# manual page, then has the end-to-end harness start the game exactly as the
-# menu entry says (its Exec in its Path) under Xvfb, see its first frame and
-# quit it with Escape.
+# Installs the game with `cmake --install` into a scratch prefix, checks the
+# files, the menu entry, the AppStream metadata and the manual page, then has
+# the end-to-end harness play the installed game from its menu entry and as
+# the `mordavex` command from any folder, under Xvfb.
 # Usage: installed_game_test.sh BUILD_DIR INSTALLED_GAME_PLAY
 set -euo pipefail
 build=$1 play=$2
@@ -12,10 +12,11 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 prefix="$scratch/usr"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in games/mordavex share/games/mordavex/img/backround.bmp share/games/mordavex/img/arm.bmp \
-            share/games/mordavex/img/head.bmp share/games/mordavex/img/table.bmp \
+for file in games/mordavex lib/games/mordavex/mordavex share/games/mordavex/img/backround.bmp \
+            share/games/mordavex/img/arm.bmp share/games/mordavex/img/head.bmp share/games/mordavex/img/table.bmp \
             share/games/mordavex/img/table_smashed.bmp share/applications/mordavex.desktop \
-            share/icons/hicolor/64x64/apps/mordavex.png share/man/man6/mordavex.6; do
+            share/icons/hicolor/64x64/apps/mordavex.png share/man/man6/mordavex.6 \
+            share/metainfo/org.example.mordavex.metainfo.xml; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 file -b "$prefix/share/icons/hicolor/64x64/apps/mordavex.png" | grep -q '^PNG image data, 64 x 64' || fail "icon is no 64x64 PNG"
@@ -26,6 +27,9 @@ grep -qx 'Type=Application' "$entry" || fail "entry type"
 grep -qx 'Name=Dovrik: MORDAVEX' "$entry" || fail "entry name"
 grep -qx 'Categories=Game;ArcadeGame;' "$entry" || fail "entry categories"
 echo "menu entry: valid"
+appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.example.mordavex.metainfo.xml" >/dev/null ||
+  fail "appstreamcli rejects the AppStream metadata"
+echo "AppStream metadata: valid"
 
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/mordavex.6" 2>&1 >"$scratch/man.txt")
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
@@ -42,5 +46,5 @@ path_line=$(sed -n 's/^Path=//p' "$entry")
 
 MORDAVEX_INSTALLED_ENTRY="$entry" "$play" >"$scratch/play.log" 2>&1 ||
   { cat "$scratch/play.log"; fail "the installed game did not play"; }
-grep -q '^\[       OK \] InstalledGame' "$scratch/play.log" || { cat "$scratch/play.log"; fail "the play test did not run"; }
-echo "installed game: started from its menu entry, showed its first frame, quit with status 0"
+[ "$(grep -c '^\[       OK \] InstalledGame' "$scratch/play.log")" -eq 3 ] || { cat "$scratch/play.log"; fail "not every play test ran"; }
+echo "installed game: from its menu entry, and as mordavex from an empty folder and from one with its own pictures"

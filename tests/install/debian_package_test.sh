@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Checks the Debian packages scripts/build-deb.sh wrote into DIST_DIR:
+# lintian finds nothing, the dependencies are computed, the manual page is
+# compressed, the program stripped with its symbols in the -dbgsym package,
+# the menu entry and the AppStream metadata valid. As root it then installs
+# the package with apt, plays the installed game from its menu entry and as
+# the `mordavex` command from any folder, purges it, checks that nothing of it
+# is left, and leaves the machine's packages as it found them.
+# Usage: debian_package_test.sh DIST_DIR VERSION INSTALLED_GAME_PLAY
+set -euo pipefail
+dist=$1 version=$2 play=$3
+arch=$(dpkg --print-architecture)
+fail() { echo "FAIL: $*"; exit 1; }
+
+changes=$(ls "$dist"/mordavex_"$version"-*_"$arch".changes 2>/dev/null | tail -n1) || true
+if [ -z "$changes" ]; then
+  echo "no Debian package of mordavex $version in $dist: build it with scripts/build-deb.sh"
+  exit 77
+fi
+full_version=$(basename "$changes" "_$arch.changes"); full_version=${full_version#mordavex_}
+deb="$dist/mordavex_${full_version}_$arch.deb"
+for file in "$dist/mordavex_$full_version.dsc" "$dist/mordavex_$version.orig.tar.gz" \
+            "$dist/mordavex_$full_version.debian.tar.xz" "$deb" "$dist/mordavex-dbgsym_${full_version}_$arch.deb"; do
+  [ -f "$file" ] || fail "missing $(basename "$file")"
+done
+echo "source package, .deb, -dbgsym and .changes: in $dist"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+if ! lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" >"$scratch/lintian" 2>&1; then
+  cat "$scratch/lintian"; fail "lintian has findings"
+fi
+echo "lintian --pedantic: nothing to report"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+echo "$depends" | grep -q 'libsdl1.2debian' || fail "no computed dependency on SDL 1.2"
+dpkg-deb -x "$deb" "$scratch/root"
+[ -f "$scratch/root/usr/share/man/man6/mordavex.6.gz" ] || fail "the manual page is not compressed"
+file -b "$scratch/root/usr/lib/games/mordavex/mordavex" | grep -q ', stripped' || fail "the program is not stripped"
+desktop-file-validate "$scratch/root/usr/share/applications/mordavex.desktop" || fail "invalid menu entry"
+appstreamcli validate --no-net --pedantic "$scratch"/root/usr/share/metainfo/*.metainfo.xml >"$scratch/appstream" 2>&1 ||
+  { cat "$scratch/appstream"; fail "invalid AppStream metadata"; }
+echo "manual page compressed, program stripped, menu entry and AppStream metadata valid"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "installing with apt needs root: not tried"
+  exit 0
+fi
+if dpkg-query -W -f='${Status}' mordavex 2>/dev/null | grep -q 'ok installed'; then
+  fail "mordavex is installed on this machine already: the test would change it"
+fi
+
+dpkg-query -W -f='${Package}\n' | sort > "$scratch/before"
+restore() {
+  apt-get remove --purge -y -q mordavex >/dev/null 2>&1 || true
+  dpkg-query -W -f='${Package}\n' | sort > "$scratch/after"
+  added=$(comm -13 "$scratch/before" "$scratch/after" | tr '\n' ' ')
+  [ -z "$added" ] || apt-get remove --purge -y -q $added >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap restore EXIT
+
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 "$deb" >"$scratch/apt" 2>&1 ||
+  { cat "$scratch/apt"; fail "apt-get could not install the package"; }
+echo "installed with apt-get"
+[ "$(PATH=/usr/bin:/bin:/usr/games command -v mordavex)" = /usr/games/mordavex ] || fail "no mordavex command"
+
+MORDAVEX_INSTALLED_ENTRY=/usr/share/applications/mordavex.desktop "$play" >"$scratch/play" 2>&1 ||
+  { cat "$scratch/play"; fail "the installed game did not play"; }
+[ "$(grep -c '^\[       OK \] InstalledGame' "$scratch/play")" -eq 3 ] || { cat "$scratch/play"; fail "not every play test ran"; }
+echo "installed game: from its menu entry, and as mordavex from an empty folder and from one with its own pictures"
+
+dpkg-query -L mordavex > "$scratch/files"
+DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q -o DPkg::Lock::Timeout=600 mordavex >/dev/null 2>&1 ||
+  fail "apt-get could not remove the package"
+while read -r path; do
+  case "$path" in /usr/share/games/mordavex*|/usr/lib/games/mordavex*|/usr/share/doc/mordavex*) ;; *) [ -d "$path" ] && continue ;; esac
+  [ ! -e "$path" ] || fail "left behind: $path"
+done < "$scratch/files"
+echo "apt-get remove --purge: nothing of it left"
