@@ -12,6 +12,8 @@
 #include <ctime>
 #include <string>
 
+#include <stdlib.h>  // putenv: POSIX, and on Windows too
+
 constexpr Uint32 sdl_subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO;
 constexpr int display_depth = 0;  // whatever depth the desktop runs at
 constexpr Uint32 window_flags = 0;  // plain software surface, windowed
@@ -39,8 +41,8 @@ char no_accelerated_framebuffer[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
 static void set_unless_set(char* setting)
 {
     const std::string name(setting, std::strchr(setting, '='));
-    if (SDL_getenv(name.c_str()) == nullptr)
-        SDL_putenv(setting);
+    if (std::getenv(name.c_str()) == nullptr)
+        putenv(setting);
 }
 
 static void prefer_software_presentation()

@@ -1,0 +1,53 @@
+// Headless Chromium driven over the DevTools protocol (on a pipe), and a
+// static file server for the page: what the browser launcher stands on.
+#pragma once
+
+#include "test_pictures.h"
+#include "x_harness.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// `python3 -m http.server` on 127.0.0.1, on a port it picks itself, serving
+// `folder`; stopped when destroyed.
+struct FileServer {
+    pid_t pid = -1;
+    int port = 0;
+
+    explicit FileServer(const std::string& folder);
+    ~FileServer();
+    FileServer(const FileServer&) = delete;
+    FileServer& operator=(const FileServer&) = delete;
+};
+
+// One headless Chromium with its profile in a folder of its own, showing one
+// page; ended when destroyed.
+struct Browser {
+    TempFolder profile;
+    pid_t pid = -1;
+    int commands = -1;  // what we write to the browser
+    int replies = -1;   // what the browser writes to us
+    int next_id = 1;
+    std::string session;                   // the page's session
+    std::string unread;                    // bytes read past the last message
+    std::vector<std::string> page_errors;  // console errors and uncaught exceptions, as they came
+
+    explicit Browser(const std::string& url);
+    ~Browser();
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+    bool running() const { return !session.empty(); }
+};
+
+// Sends one command (to the page's session unless `to_browser`) and returns
+// its reply's JSON, or "" when none came in time.
+std::string send_command(Browser& browser, const std::string& method, const std::string& params_json,
+                         bool to_browser = false);
+
+// Evaluates JavaScript in the page, awaiting a promise; returns its value
+// as a string (stringify anything else in the expression), or "" on failure.
+std::string evaluate(Browser& browser, const std::string& expression);
+
+// A string as a JSON literal.
+std::string json_string(const std::string& text);

@@ -1,0 +1,53 @@
+// Mends where Emscripten's SDL 1.2 emulation (3.1.6) changes what the player
+// sees, without touching the installed toolchain: this library's functions
+// take the place of Emscripten's own of the same names.
+mergeInto(LibraryManager.library, {
+  // Pictures arrive decoded by the browser as 32-bit RGBA canvases, whatever
+  // their stored format, and Emscripten ignores colour keys ("a no-op for
+  // performance reasons"), so pure green would show. Once per picture, at
+  // load time, every pixel whose RGB is the key's becomes fully transparent:
+  // the canvas blits then let what lies beneath show, exactly.
+  SDL_SetColorKey__deps: ['$SDL'],
+  SDL_SetColorKey: function(surf, flag, key) {
+    var SDL_SRCCOLORKEY = 0x00020000;  // as Emscripten's SDL headers have it
+    var surface = SDL.surfaces[surf];
+    if (!surface || !surface.ctx) return -1;
+    if (!(flag & SDL_SRCCOLORKEY)) return 0;
+    // SDL_MapRGB here packs a colour as 0xAABBGGRR.
+    var red = key & 0xff, green = (key >> 8) & 0xff, blue = (key >> 16) & 0xff;
+    var image = surface.ctx.getImageData(0, 0, surface.width, surface.height);
+    var pixels = image.data;
+    for (var i = 0; i < pixels.length; i += 4) {
+      if (pixels[i] === red && pixels[i + 1] === green && pixels[i + 2] === blue) pixels[i + 3] = 0;
+    }
+    surface.ctx.putImageData(image, 0, 0);
+    var flags = {{{ makeGetValue('surf', C_STRUCTS.SDL_Surface.flags, 'i32') }}};
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.flags, 'flags | SDL_SRCCOLORKEY', 'i32') }}};
+    return 0;
+  },
+
+  // Emscripten hands out stream ids as the table's length and drops trailing
+  // empty entries when one is freed, the reserved entry 0 among them: the
+  // next file then gets id 0, which C reads as NULL, and from the second
+  // picture on every load fails. Keep entry 0.
+  SDL_FreeRW__deps: ['$SDL'],
+  SDL_FreeRW: function(rwopsID) {
+    SDL.rwops[rwopsID] = null;
+    while (SDL.rwops.length > 1 && SDL.rwops[SDL.rwops.length - 1] === null) SDL.rwops.pop();
+  },
+
+  // Emscripten opens any name, and a missing picture then fails to decode
+  // with "unknown SDL-emscripten error". Say what the desktop says instead.
+  SDL_RWFromFile__deps: ['$SDL', '$FS', '$Browser'],
+  SDL_RWFromFile: function(_name, mode) {
+    var name = UTF8ToString(_name);
+    if (!FS.analyzePath(name).exists) {
+      if (SDL.errorMessage) _free(SDL.errorMessage);
+      SDL.errorMessage = allocateUTF8("Couldn't open " + name);
+      return 0;
+    }
+    var id = SDL.rwops.length;
+    SDL.rwops.push({ filename: name, mimetype: Browser.getMimetype(name) });
+    return id;
+  },
+});
