@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs: "play" to build and run it,
 # "test" for everything the tests use as well, "windows" to build and try the
-# Windows game, "deb" to build the Debian package, "bench" for the measurements. Asks apt only for what is missing.
+# Windows game, "deb" to build the Debian package, "web" to build and serve the
+# browser's game, "bench" for the measurements. Asks apt only for what is missing.
 set -euo pipefail
 
 play_packages=(g++ cmake make pkg-config libsdl1.2-dev)
@@ -11,7 +12,9 @@ windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-6
                   wine wine64)
 # Building the Debian package and checking it as Debian does.
 deb_packages=(g++ cmake make libsdl1.2-dev debhelper dpkg-dev lintian appstream git)
-test_packages=("${play_packages[@]}" "${windows_packages[@]}" "${deb_packages[@]}" libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
+# Building the browser's game, serving it, and the headless browser the tests use.
+web_packages=(cmake make emscripten binaryen nodejs python3 chromium)
+test_packages=("${play_packages[@]}" "${windows_packages[@]}" "${deb_packages[@]}" "${web_packages[@]}" libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
                libsdl1.2-compat clang libclang-rt-14-dev
                desktop-file-utils man-db file)
 
@@ -22,8 +25,9 @@ case "${1:-play}" in
   test) wanted=("${test_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
   deb) wanted=("${deb_packages[@]}") ;;
+  web) wanted=("${web_packages[@]}") ;;
   bench) wanted=("${bench_packages[@]}") ;;
-  *) echo "usage: $0 [play|test|windows|deb|bench]" >&2; exit 2 ;;
+  *) echo "usage: $0 [play|test|windows|deb|web|bench]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -65,6 +65,16 @@ Launcher wine_launcher(const std::string& game, Settings& settings)
     return launcher;
 }
 
+// The browser's build, a folder with its page, played in headless Chromium
+// (see played_game.cpp): the launcher only says where the page is.
+Launcher web_launcher(const std::string& game)
+{
+    Launcher launcher{"web", {game}, {}, {}, {}};
+    if (!std::filesystem::exists(game + "/index.html"))
+        launcher.unavailable = "no page at '" + game + "/index.html': build it with scripts/build-web.sh";
+    return launcher;
+}
+
 }  // namespace
 
 Launcher launcher_from_environment()
@@ -73,8 +83,10 @@ Launcher launcher_from_environment()
     Settings settings = read_platform_file(platform_file);
     const std::string name = settings["launcher"];
     const std::string game = settings["game"];
-    Launcher launcher = name == "wine" ? wine_launcher(game, settings) : native_launcher(name, game, settings);
-    if (name != "classic" && name != "compat" && name != "wine")
+    Launcher launcher = name == "wine"  ? wine_launcher(game, settings)
+                        : name == "web" ? web_launcher(game)
+                                        : native_launcher(name, game, settings);
+    if (name != "classic" && name != "compat" && name != "wine" && name != "web")
         launcher.unavailable = "no launcher named in the platform file '" + platform_file + "' (MORDAVEX_E2E_PLATFORM)";
     else if (game.empty() || !std::filesystem::exists(game))
         launcher.unavailable = "no game to play at '" + game + "': build this platform first";

@@ -1,8 +1,9 @@
 // How each platform's build of the game is started, chosen at run time.
 //
 // CTest points MORDAVEX_E2E_PLATFORM at a platform file of `key=value`
-// lines: `launcher` (classic, compat or wine), `game` (the game to play),
-// and what that launcher needs besides (`compat_dir`, `wineprefix`).
+// lines: `launcher` (classic, compat, wine or web), `game` (the game to play),
+// and what that launcher needs besides (`compat_dir`, `wineprefix`,
+// `pack_pictures`).
 #pragma once
 
 #include <map>
@@ -10,7 +11,7 @@
 #include <vector>
 
 struct Launcher {
-    std::string name;  // "classic", "compat" or "wine", as the tests are named
+    std::string name;  // "classic", "compat", "wine" or "web", as the tests are named
     // Runs the game with the arguments that follow.
     std::vector<std::string> command;
     // Given to the game besides DISPLAY.

@@ -1,7 +1,10 @@
-// A game started by the platform's launcher in a real X window under Xvfb,
-// playing the coded test pictures, with a player's hands on it.
+// A game started by the platform's launcher, playing the coded test
+// pictures, with a player's hands on it: in a real X window under Xvfb
+// (the native game, the Windows game under Wine) or on a page in headless
+// Chromium (the browser's).
 #pragma once
 
+#include "browser.h"
 #include "frames.h"
 #include "launcher.h"
 #include "x_harness.h"
@@ -12,6 +15,21 @@
 #include <optional>
 
 constexpr const char* game_title = "Dovrik: MORDAVEX";
+
+// What a player sees of the game and does to it, whatever it runs in.
+struct GameView {
+    std::function<std::string()> title;
+    std::function<bool()> fits_its_window;  // the game's 640x480 lies wholly in its window (or page)
+    std::function<Picture()> screenshot;    // the game's 640x480, as RGB
+    std::function<void(int x, int y)> move_pointer;  // game coordinates
+    std::function<void(const char* keysym_name, bool down)> key;
+    std::function<void()> request_close;  // as a window manager asks
+    std::function<ExitResult(std::chrono::milliseconds deadline)> wait_for_exit;
+    std::function<std::string()> output;  // what the game said: its standard output and error
+};
+
+// A key pressed and released.
+void tap(const GameView& view, const char* keysym_name);
 
 class PlayedGame : public ::testing::Test {
 protected:
@@ -33,11 +51,24 @@ protected:
     bool wait_for_frame(const std::function<bool(const FramePlacement&)>& wanted,
                         std::optional<int> hidden_arm_x = std::nullopt);
 
+    bool in_browser() const { return launcher.name == "web"; }
+
     Launcher launcher = launcher_from_environment();
     TestPictures pictures = make_test_pictures();
     TempFolder folder;
+    GameView view;
+    FramePlacement shown;  // the last exact frame seen
+
+    // In an X window:
     std::optional<XServer> server;
     std::optional<GameProcess> game;
     GameWindow window;
-    FramePlacement shown;  // the last exact frame seen
+
+    // On a page:
+    std::optional<FileServer> site;
+    std::optional<Browser> browser;
+
+private:
+    void launch_in_x(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment);
+    void launch_in_browser();
 };

@@ -1,5 +1,5 @@
-// What every platform's build must do in a real window, played as a player
-// would: CTest runs these once per launcher.
+// What every platform's build must do, played as a player would, in a real
+// window or on a real page: CTest runs these once per launcher.
 #include "played_game.h"
 
 #include <cstdio>
@@ -16,12 +16,8 @@ constexpr int lowest_y = 380;
 TEST_F(PlayedGame, WindowAndFirstFrame)
 {
     start_game({"--ignored", "arguments"});
-    EXPECT_EQ(window.title(), game_title);
-    // The game's 640x480 lies wholly inside its window.
-    EXPECT_GE(window.root_x, window.window_x);
-    EXPECT_GE(window.root_y, window.window_y);
-    EXPECT_LE(window.root_x + game_width, window.window_x + window.width);
-    EXPECT_LE(window.root_y + game_height, window.window_y + window.height);
+    EXPECT_EQ(view.title(), game_title);
+    EXPECT_TRUE(view.fits_its_window());
 
     EXPECT_EQ(shown.arm_x, 220);
     EXPECT_EQ(shown.arm_y, rest_y);
@@ -36,7 +32,7 @@ TEST_F(PlayedGame, ArmFollowsThePointer)
 {
     start_game();
     for (const int pointer_x : {0, 150, 639}) {
-        window.move_pointer(pointer_x, 100);
+        view.move_pointer(pointer_x, 100);
         // At the far right the resting arm lies wholly behind the head.
         EXPECT_TRUE(wait_for_frame([&](const FramePlacement& f) { return f.arm_x == pointer_x - 100; },
                                    pointer_x - 100))
@@ -47,12 +43,12 @@ TEST_F(PlayedGame, ArmFollowsThePointer)
 TEST_F(PlayedGame, HoldingSpaceDrivesTheArmDownAndReleasingLetsItRise)
 {
     start_game();
-    window.move_pointer(0, 100);  // the arm far left of any table: nothing gets hit
+    view.move_pointer(0, 100);  // the arm far left of any table: nothing gets hit
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == -100; }));
 
-    window.key("space", true);
+    view.key("space", true);
     EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == lowest_y; }));
-    window.key("space", false);
+    view.key("space", false);
     EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y > rest_y && f.arm_y < lowest_y; }))
         << "the arm rises step by step";
     EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }));
@@ -63,17 +59,17 @@ TEST_F(PlayedGame, SlamSmashesTheTableAndNBringsANewOne)
 {
     start_game();
     const FramePlacement before = shown;
-    window.move_pointer(before.table_x + 100, 100);  // the fist squarely over the table
+    view.move_pointer(before.table_x + 100, 100);  // the fist squarely over the table
 
-    window.key("space", true);
+    view.key("space", true);
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x));
     EXPECT_EQ(shown.table_x, before.table_x) << "smashed where it stood";
     EXPECT_EQ(shown.table_y, before.table_y);
-    window.key("space", false);
+    view.key("space", false);
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }, before.table_x));
     EXPECT_TRUE(shown.table_smashed) << "stays smashed until N";
 
-    window.tap("n");
+    tap(view, "n");
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
     EXPECT_GE(shown.table_x, 122);
     EXPECT_LE(shown.table_x, 521);
@@ -94,13 +90,13 @@ TEST_P(EndedGame, EndsWithStatusZeroAndPrintsNothing)
 {
     start_game();
     if (GetParam() == Ending::escape)
-        window.tap("Escape");
+        tap(view, "Escape");
     else
-        window.request_close();
-    const ExitResult result = game->wait_for_exit();
+        view.request_close();
+    const ExitResult result = view.wait_for_exit(condition_deadline);
     EXPECT_TRUE(result.exited) << "signal " << result.signal;
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(game->output(), "");
+    EXPECT_EQ(view.output(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, EndedGame, ::testing::Values(Ending::escape, Ending::close_request), ending_name);
@@ -131,10 +127,10 @@ TEST_P(GameThatCannotStart, EndsWithStatusOneAndOneLineNamingTheCause)
         environment["SDL_VIDEODRIVER"] = f.video_driver;
     launch({}, environment);
 
-    const ExitResult result = game->wait_for_exit();
+    const ExitResult result = view.wait_for_exit(condition_deadline);
     ASSERT_TRUE(result.exited) << "hung or crashed: signal " << result.signal;
     EXPECT_EQ(result.status, 1);
-    const std::string output = game->output();
+    const std::string output = view.output();
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     EXPECT_EQ(output.rfind("mordavex: ", 0), 0u) << output;
     EXPECT_NE(output.find(f.cause), std::string::npos) << output;

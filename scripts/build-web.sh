@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the game for the browser with Emscripten and writes the page and the
+# files it loads into dist/web/: index.html, index.js, index.wasm, and the
+# pictures from img/, packed as pictures.data with their loader pictures.js.
+# Any static file server can serve the folder (scripts/play-web.sh does).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" web
+# Debian's Emscripten runs its tools on the system's Node, which finds
+# Debian's JavaScript modules only here.
+export NODE_PATH=/usr/share/nodejs
+
+build="$root/build-web"
+emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+out="$root/dist/web"
+rm -rf "$out"
+mkdir -p "$out"
+cp "$build"/index.html "$build"/index.js "$build"/index.wasm "$build"/pictures.js "$build"/pictures.data "$out/"
+ls -l "$out"
