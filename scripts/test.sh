@@ -15,6 +15,9 @@ windows_game=(-DMORDAVEX_WINDOWS_GAME="$root/build-windows/mordavex.exe")
 echo "== the Debian packages (checked and installed below)"
 "$root/scripts/build-deb.sh"
 
+echo "== the browser's game (played in headless Chromium below)"
+"$root/scripts/build-web.sh"
+
 echo "== build and run every test"
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON "${windows_game[@]}"

@@ -79,6 +79,22 @@ std::string read_message(Browser& browser, std::chrono::milliseconds deadline)
     }
 }
 
+// A key as the browser's DevTools dispatch it: DOM key, code and key code.
+struct PageKey {
+    const char* keysym_name;
+    const char* key;
+    const char* code;
+    int key_code;
+};
+
+constexpr PageKey page_keys[] = {
+    {"space", " ", "Space", 32},
+    {"n", "n", "KeyN", 78},
+    {"a", "a", "KeyA", 65},
+    {"Escape", "Escape", "Escape", 27},
+    {"Return", "Enter", "Enter", 13},
+};
+
 // Keeps what the page reports on its own: console errors, uncaught exceptions.
 void note_event(Browser& browser, const std::string& message)
 {
@@ -220,4 +236,33 @@ std::string evaluate(Browser& browser, const std::string& expression)
     if (reply.find("\"exceptionDetails\"") != std::string::npos)
         return {};
     return string_field(reply, "value");
+}
+
+void move_pointer_over_canvas(Browser& browser, int x, int y)
+{
+    const std::string corner =
+        evaluate(browser, "(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+                          " return Math.round(r.left) + ' ' + Math.round(r.top); })()");
+    const size_t space = corner.find(' ');
+    if (space == std::string::npos)
+        return;
+    const int left = std::atoi(corner.c_str());
+    const int top = std::atoi(corner.c_str() + space + 1);
+    send_command(browser, "Input.dispatchMouseEvent",
+                 "{\"type\":\"mouseMoved\",\"x\":" + std::to_string(left + x) + ",\"y\":" + std::to_string(top + y) +
+                     "}");
+}
+
+void press_key_on_page(Browser& browser, const char* keysym_name, bool down)
+{
+    for (const PageKey& key : page_keys) {
+        if (std::string(key.keysym_name) != keysym_name)
+            continue;
+        send_command(browser, "Input.dispatchKeyEvent",
+                     std::string("{\"type\":\"") + (down ? "rawKeyDown" : "keyUp") + "\",\"key\":" +
+                         json_string(key.key) + ",\"code\":" + json_string(key.code) +
+                         ",\"windowsVirtualKeyCode\":" + std::to_string(key.key_code) +
+                         ",\"nativeVirtualKeyCode\":" + std::to_string(key.key_code) + "}");
+        return;
+    }
 }

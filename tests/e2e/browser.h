@@ -49,5 +49,11 @@ std::string send_command(Browser& browser, const std::string& method, const std:
 // as a string (stringify anything else in the expression), or "" on failure.
 std::string evaluate(Browser& browser, const std::string& expression);
 
+// A player's hands on the page's canvas: the pointer moved to (x, y) of the
+// canvas, and a key (named as X names it: "space", "n", "Escape") pressed
+// or released on the page.
+void move_pointer_over_canvas(Browser& browser, int x, int y);
+void press_key_on_page(Browser& browser, const char* keysym_name, bool down);
+
 // A string as a JSON literal.
 std::string json_string(const std::string& text);

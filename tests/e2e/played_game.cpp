@@ -11,31 +11,6 @@ constexpr int centre_y = 240;
 constexpr int pointer_offset = 100;  // the arm is centred on the pointer
 constexpr std::chrono::milliseconds exit_poll{50};
 
-// A key as the browser's DevTools dispatch it: DOM key, code and key code.
-struct PageKey {
-    const char* keysym_name;
-    const char* key;
-    const char* code;
-    int key_code;
-};
-
-constexpr PageKey page_keys[] = {
-    {"space", " ", "Space", 32},
-    {"n", "n", "KeyN", 78},
-    {"a", "a", "KeyA", 65},
-    {"Escape", "Escape", "Escape", 27},
-    {"Return", "Enter", "Enter", 13},
-};
-
-const PageKey* page_key(const char* keysym_name)
-{
-    for (const PageKey& key : page_keys) {
-        if (std::string(key.keysym_name) == keysym_name)
-            return &key;
-    }
-    return nullptr;
-}
-
 // The canvas's pixels, without alpha, as base64: one string over the pipe.
 constexpr const char* read_canvas =
     "(() => { const c = document.getElementById('canvas');"
@@ -162,26 +137,8 @@ void PlayedGame::launch_in_browser()
                         " document.getElementById('canvas').height === 480)") == "true";
     };
     view.screenshot = [this] { return decode_screenshot(evaluate(*browser, read_canvas)); };
-    view.move_pointer = [this](int x, int y) {
-        const std::string corner =
-            evaluate(*browser, "(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
-                               " return Math.round(r.left) + ' ' + Math.round(r.top); })()");
-        const int left = std::atoi(corner.c_str());
-        const int top = std::atoi(corner.c_str() + corner.find(' ') + 1);
-        send_command(*browser, "Input.dispatchMouseEvent",
-                     "{\"type\":\"mouseMoved\",\"x\":" + std::to_string(left + x) +
-                         ",\"y\":" + std::to_string(top + y) + "}");
-    };
-    view.key = [this](const char* name, bool down) {
-        const PageKey* key = page_key(name);
-        if (key == nullptr)
-            return;
-        send_command(*browser, "Input.dispatchKeyEvent",
-                     std::string("{\"type\":\"") + (down ? "rawKeyDown" : "keyUp") + "\",\"key\":" +
-                         json_string(key->key) + ",\"code\":" + json_string(key->code) +
-                         ",\"windowsVirtualKeyCode\":" + std::to_string(key->key_code) +
-                         ",\"nativeVirtualKeyCode\":" + std::to_string(key->key_code) + "}");
-    };
+    view.move_pointer = [this](int x, int y) { move_pointer_over_canvas(*browser, x, y); };
+    view.key = [this](const char* name, bool down) { press_key_on_page(*browser, name, down); };
     view.request_close = [] {};  // a page has none: never registered for the browser
     view.wait_for_exit = [this](std::chrono::milliseconds deadline) {
         ExitResult result;

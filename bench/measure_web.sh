@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Measures what the browser's game costs: the CPU of the whole headless
+# Chromium over 20 s of scripted play (MORDAVEX_PLAY_SECONDS), beside the
+# floor page, and the download size of dist/web/, plain and gzipped.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${MORDAVEX_PLAY_SECONDS:-20}
+"$root/scripts/install-deps.sh" test
+"$root/scripts/build-web.sh" >/dev/null
+
+build="$root/build-test"
+cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target web_cost >/dev/null
+
+echo "Download, dist/web/:"
+plain=0 zipped=0
+for file in "$root"/dist/web/*; do
+  size=$(stat -c %s "$file")
+  gz=$(gzip -9 -c "$file" | wc -c)
+  printf '  %-14s %8d bytes, %8d gzipped\n' "$(basename "$file")" "$size" "$gz"
+  plain=$((plain + size)) zipped=$((zipped + gz))
+done
+printf '  %-14s %8d bytes, %8d gzipped\n\n' "all" "$plain" "$zipped"
+
+floor=$(mktemp -d)
+trap 'rm -rf "$floor"' EXIT
+cp "$root/bench/floor.html" "$floor/"
+"$build/web_cost" "$root/dist/web" "$floor" "$seconds"
