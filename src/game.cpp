@@ -35,8 +35,8 @@ bool start_sdl()
 // SDL2's choice (Wayland has no framebuffer of its own in SDL2), and so does
 // a player who set either variable. SDL2 reads them when the window opens.
 constexpr size_t driver_name_size = 32;
-char software_renderer[] = "SDL_RENDER_DRIVER=software";  // putenv keeps the very string
-char no_accelerated_framebuffer[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
+static char software_renderer[] = "SDL_RENDER_DRIVER=software";  // putenv keeps the very string
+static char no_accelerated_framebuffer[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
 
 static void set_unless_set(char* setting)
 {
