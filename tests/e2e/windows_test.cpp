@@ -146,11 +146,18 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
         EXPECT_EQ(played.output(), "");
     }
 
-    // The uninstaller copies itself away and returns at once: wait for the
-    // prefix's every process to end.
+    // Uninstalled later, as a player would: once every process of the
+    // session has ended. The uninstaller copies itself away and returns at
+    // once, so wait again for the prefix's every process to end.
+    ASSERT_TRUE(run_command({"wineserver", "-w"}, wine, installer_deadline));
     ASSERT_TRUE(run_command({"wine", installed + "/uninstall.exe", "/S"}, wine, installer_deadline));
     ASSERT_TRUE(run_command({"wineserver", "-w"}, wine, installer_deadline));
-    EXPECT_FALSE(std::filesystem::exists(installed)) << "files left behind";
+    std::string left;
+    if (std::filesystem::exists(installed)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(installed))
+            left += " " + entry.path().string();
+    }
+    EXPECT_FALSE(std::filesystem::exists(installed)) << "left behind:" << left;
     EXPECT_FALSE(std::filesystem::exists(shortcut));
     EXPECT_FALSE(run_command(uninstall_entry, wine)) << "still listed among the installed programs";
     run_command({"wineserver", "-k"}, wine);
