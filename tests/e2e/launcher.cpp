@@ -56,7 +56,9 @@ Launcher native_launcher(const std::string& name, const std::string& game, Setti
 Launcher wine_launcher(const std::string& game, Settings& settings)
 {
     const std::string prefix = settings["wineprefix"];
-    Launcher launcher{"wine", {"wine", game}, {}, {"wineserver", "-k"}, {}};
+    // `wineserver -k` returns before the old server is gone, and a game started
+    // meanwhile would join it and die with it: wait for it to end.
+    Launcher launcher{"wine", {"wine", game}, {}, {"sh", "-c", "wineserver -k; wineserver -w"}, {}};
     launcher.environment = {{"WINEPREFIX", prefix},
                             {"WINEDEBUG", "-all"},
                             {"WINEDLLOVERRIDES", "mscoree,mshtml="}};

@@ -160,7 +160,7 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
     EXPECT_FALSE(std::filesystem::exists(installed)) << "left behind:" << left;
     EXPECT_FALSE(std::filesystem::exists(shortcut));
     EXPECT_FALSE(run_command(uninstall_entry, wine)) << "still listed among the installed programs";
-    run_command({"wineserver", "-k"}, wine);
+    run_command({"sh", "-c", "wineserver -k; wineserver -w"}, wine);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 case "$action" in
   create)
     # A server still running for an earlier prefix here would write into it.
-    if [ -d "$prefix" ]; then wineserver -k 2>/dev/null || true; fi
+    if [ -d "$prefix" ]; then wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; fi
     rm -rf "$prefix"
     # wineboot needs no display; a server of its own keeps it from the tests'.
     wineboot --init >/dev/null 2>&1
@@ -19,7 +19,7 @@ case "$action" in
     echo "Wine prefix ready in $prefix"
     ;;
   remove)
-    if [ -d "$prefix" ]; then wineserver -k 2>/dev/null || true; fi
+    if [ -d "$prefix" ]; then wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; fi
     rm -rf "$prefix"
     ;;
   *) echo "usage: $0 create|remove PREFIX" >&2; exit 2 ;;
