@@ -12,9 +12,9 @@ windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-6
                   wine wine64)
 # Building the Debian package and checking it as Debian does.
 deb_packages=(g++ cmake make libsdl1.2-dev debhelper dpkg-dev lintian appstream git)
-# Building the browser's game, serving it, and the headless browser the tests use.
-web_packages=(cmake make emscripten binaryen nodejs python3 chromium)
-test_packages=("${play_packages[@]}" "${windows_packages[@]}" "${deb_packages[@]}" "${web_packages[@]}" libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
+# Building the browser's game and serving it; the tests add a headless browser.
+web_packages=(cmake make emscripten binaryen nodejs python3)
+test_packages=("${play_packages[@]}" "${windows_packages[@]}" "${deb_packages[@]}" "${web_packages[@]}" chromium libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
                libsdl1.2-compat clang libclang-rt-14-dev
                desktop-file-utils man-db file)
 

@@ -56,8 +56,8 @@ Launcher native_launcher(const std::string& name, const std::string& game, Setti
 Launcher wine_launcher(const std::string& game, Settings& settings)
 {
     const std::string prefix = settings["wineprefix"];
-    // `wineserver -k` returns before the old server is gone, and a game started
-    // meanwhile would join it and die with it: wait for it to end.
+    // Waits for the killed server to be gone as well, so that the next game
+    // cannot join a server that is still ending and die with it.
     Launcher launcher{"wine", {"wine", game}, {}, {"sh", "-c", "wineserver -k; wineserver -w"}, {}};
     launcher.environment = {{"WINEPREFIX", prefix},
                             {"WINEDEBUG", "-all"},

@@ -9,7 +9,6 @@ namespace {
 constexpr int centre_x = 320;
 constexpr int centre_y = 240;
 constexpr int pointer_offset = 100;  // the arm is centred on the pointer
-constexpr std::chrono::milliseconds exit_poll{50};
 
 // The canvas's pixels, without alpha, as base64: one string over the pipe.
 constexpr const char* read_canvas =
