@@ -1,6 +1,7 @@
 // How each platform's build of the game is started, chosen at run time.
 #include "launcher.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,7 @@ Settings read_platform_file(const std::string& path)
 // the library path.
 Launcher native_launcher(const std::string& name, const std::string& game, Settings& settings)
 {
-    Launcher launcher{name, {game}, {}, {}, {}};
+    Launcher launcher{name, game, {game}, {}, {}, {}};
     if (name == "compat") {
         const std::string compat_dir = settings["compat_dir"];
         if (!std::filesystem::exists(compat_dir))
@@ -53,12 +54,18 @@ Launcher native_launcher(const std::string& name, const std::string& game, Setti
 // wine_prefix.sh): without a window manager Wine must draw its own frame,
 // or keys are lost and closing blocks. Each run ends its Wine server, so
 // the next starts clean on its own X server.
+//
+// The game is started through `cmd /c`, which waits for it and exits with
+// its exit code as Windows reports it. Started directly, the exit status
+// is that of the game's Unix process, which Wine's server may still kill
+// while a busy machine is slow to finish the game's exit.
 Launcher wine_launcher(const std::string& game, Settings& settings)
 {
     const std::string prefix = settings["wineprefix"];
     // Waits for the killed server to be gone as well, so that the next game
     // cannot join a server that is still ending and die with it.
-    Launcher launcher{"wine", {"wine", game}, {}, {"sh", "-c", "wineserver -k; wineserver -w"}, {}};
+    Launcher launcher{"wine", game, {"wine", "cmd", "/c", windows_path(game)}, {},
+                      {"sh", "-c", "wineserver -k; wineserver -w"}, {}};
     launcher.environment = {{"WINEPREFIX", prefix},
                             {"WINEDEBUG", "-all"},
                             {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
@@ -71,7 +78,7 @@ Launcher wine_launcher(const std::string& game, Settings& settings)
 // (see played_game.cpp): the launcher only says where the page is.
 Launcher web_launcher(const std::string& game)
 {
-    Launcher launcher{"web", {game}, {}, {}, {}};
+    Launcher launcher{"web", game, {game}, {}, {}, {}};
     if (!std::filesystem::exists(game + "/index.html"))
         launcher.unavailable = "no page at '" + game + "/index.html': build it with scripts/build-web.sh";
     return launcher;
@@ -99,6 +106,13 @@ std::string platform_setting(const std::string& key)
 {
     Settings settings = read_platform_file(variable("MORDAVEX_E2E_PLATFORM"));
     return settings[key];
+}
+
+std::string windows_path(const std::string& unix_path)
+{
+    std::string path = "Z:" + unix_path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 std::vector<std::string> game_command(const Launcher& launcher, const std::vector<std::string>& arguments)

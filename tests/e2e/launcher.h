@@ -11,7 +11,8 @@
 #include <vector>
 
 struct Launcher {
-    std::string name;  // "classic", "compat", "wine" or "web", as the tests are named
+    std::string name;
+    std::string game;  // the game to play, as the platform file names it  // "classic", "compat", "wine" or "web", as the tests are named
     // Runs the game with the arguments that follow.
     std::vector<std::string> command;
     // Given to the game besides DISPLAY.
@@ -28,6 +29,9 @@ Launcher launcher_from_environment();
 // Another line of the platform file, for tests of that platform alone;
 // empty when it has none.
 std::string platform_setting(const std::string& key);
+
+// A Unix path as Wine's Z: drive names it.
+std::string windows_path(const std::string& unix_path);
 
 // The whole command line that starts the game with `arguments`.
 std::vector<std::string> game_command(const Launcher& launcher, const std::vector<std::string>& arguments);

@@ -121,7 +121,7 @@ void PlayedGame::launch_in_browser()
     const std::string page = folder.path + "/page";
     std::filesystem::create_directories(page);
     for (const char* file : {"index.html", "index.js", "index.wasm"})
-        std::filesystem::copy_file(launcher.command.back() + "/" + file, page + "/" + file);
+        std::filesystem::copy_file(launcher.game + "/" + file, page + "/" + file);
     ASSERT_TRUE(run_command({platform_setting("pack_pictures"), folder.path, page}, {}));
     site.emplace(page);
     ASSERT_GT(site->port, 0) << "no file server";

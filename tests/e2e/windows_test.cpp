@@ -13,14 +13,6 @@ namespace {
 constexpr std::chrono::seconds prefix_deadline{180};
 constexpr std::chrono::seconds installer_deadline{60};
 
-// A Unix path as Wine's Z: drive names it.
-std::string windows_path(const std::string& unix_path)
-{
-    std::string path = "Z:" + unix_path;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 std::string file_text(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -37,7 +29,7 @@ TEST_F(PlayedGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
     // `start` runs the game as Explorer would, with no standard handles;
     // Wine's message-box trace tells the box's text.
     const std::vector<std::string> as_from_explorer{"wine", "start", "/wait", "/d", windows_path(folder.path),
-                                                    "/unix", launcher.command.back()};
+                                                    "/unix", launcher.game};
     std::map<std::string, std::string> environment = game_environment();
     environment["WINEDEBUG"] = "-all,trace+msgbox";
     game.emplace(folder.path, as_from_explorer, environment);
@@ -124,7 +116,7 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
 
     // The installed game, started in the shortcut's working folder.
     {
-        GameProcess played(installed, {"wine", installed + "/mordavex.exe"}, wine);
+        GameProcess played(installed, {"wine", "cmd", "/c", windows_path(installed + "/mordavex.exe")}, wine);
         GameWindow played_window;
         ASSERT_TRUE(find_window(server->display, game_title, played_window)) << played.output();
         // The arm must stay clear of the head: the pointer near the middle.
