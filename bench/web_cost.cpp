@@ -87,10 +87,10 @@ double measure(const std::string& folder, const std::string& page, std::chrono::
         std::exit(1);
     }
     std::this_thread::sleep_for(settle);
-    const double before = tree_cpu_seconds(browser.pid);
+    const double before = tree_cpu_seconds(browser.process->pid);
     const auto started = Clock::now();
     play(browser, length);
-    const double used = tree_cpu_seconds(browser.pid) - before;
+    const double used = tree_cpu_seconds(browser.process->pid) - before;
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
     return 100.0 * used / elapsed;
 }

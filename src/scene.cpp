@@ -5,14 +5,38 @@
 
 #include <initializer_list>
 
+constexpr int bits_per_byte = 8;
+constexpr int widest_pixel_bytes = 4;
+constexpr int deepest_palette_bits = 8;
+
+// SDL 1.2 takes some broken headers at their word and returns a picture it
+// cannot draw from: a pixel size no bitmap has, rows wider than their pitch,
+// palette pixels without a palette. Blitting one crashes, so it is refused
+// as unreadable.
+static bool drawable(const SDL_Surface* image)
+{
+    const SDL_PixelFormat* format = image->format;
+    const int bytes = format->BytesPerPixel;
+    const bool empty = image->w == 0 || image->h == 0;
+    return bytes >= 1 && bytes <= widest_pixel_bytes &&
+           bytes == (format->BitsPerPixel + bits_per_byte - 1) / bits_per_byte &&
+           image->pitch >= image->w * bytes && (empty || image->pixels != nullptr) &&
+           (format->BitsPerPixel > deepest_palette_bits || format->palette != nullptr);
+}
+
 SDL_Surface* load_image(const char* path)
 {
     // Opened apart from decoding so that a missing file is reported as such:
     // some SDL builds replace the open error with a vaguer one of their own.
     SDL_RWops* file = SDL_RWFromFile(path, "rb");
     SDL_Surface* image = file != nullptr ? SDL_LoadBMP_RW(file, 1) : nullptr;
-    if (image == nullptr)
+    if (image == nullptr) {
         report_failure("cannot load %s: %s", path, SDL_GetError());
+    } else if (!drawable(image)) {
+        report_failure("cannot load %s: %s", path, "a bitmap header SDL cannot draw from");
+        SDL_FreeSurface(image);
+        image = nullptr;
+    }
     return image;
 }
 

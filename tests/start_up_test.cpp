@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <sys/resource.h>
 
@@ -43,11 +45,17 @@ TEST_F(StartUp, VideoDriverThatCannotStart)
 
 struct BadPicture {
     const char* file;
-    const char* contents;  // null: the file is missing
+    std::optional<std::string_view> contents;  // none: the file is missing
     const char* reason;
 };
 
 void PrintTo(const BadPicture& c, std::ostream* out) { *out << c.file; }
+
+using namespace std::string_view_literals;
+constexpr std::string_view unsupported_pixel_size =
+    "BM7\x01\xfe\x00\x00\x00\x00+\x00\x00\x00" "6\x00\x00\x00\xcf\xff" "0\x00\x00\x00" "4\x00\x00\x00" "8\x01\xfe\x00"
+    "\x00\x00\x00+\x00\x00\x00" "6\x00\x00\x00\xcf\xff" "0\x00\x00\x00" "4\x00\x00\x00" "8\x00\x84\x00\x00\x00\x88"
+    "\x00\x00\x00\x00\x00"sv;
 
 class BrokenPicture : public StartUp, public ::testing::WithParamInterface<BadPicture> {};
 
@@ -56,8 +64,8 @@ TEST_P(BrokenPicture, NamesTheFileAndTheReason)
     const BadPicture bad = GetParam();
     const std::string path = folder.path + "/img/" + bad.file;
     std::remove(path.c_str());
-    if (bad.contents != nullptr)
-        std::ofstream(path, std::ios::binary) << bad.contents;
+    if (bad.contents)
+        std::ofstream(path, std::ios::binary) << *bad.contents;
 
     const std::string expected = std::string("^mordavex: cannot load img/") + bad.file + ": " + bad.reason + "\n$";
     EXPECT_EXIT(
@@ -71,13 +79,16 @@ TEST_P(BrokenPicture, NamesTheFileAndTheReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, BrokenPicture,
-    ::testing::Values(BadPicture{"backround.bmp", nullptr, "Couldn't open .+"},
-                      BadPicture{"arm.bmp", nullptr, "Couldn't open .+"},
-                      BadPicture{"head.bmp", nullptr, "Couldn't open .+"},
-                      BadPicture{"table.bmp", nullptr, "Couldn't open .+"},
-                      BadPicture{"table_smashed.bmp", nullptr, "Couldn't open .+"},
+    ::testing::Values(BadPicture{"backround.bmp", std::nullopt, "Couldn't open .+"},
+                      BadPicture{"arm.bmp", std::nullopt, "Couldn't open .+"},
+                      BadPicture{"head.bmp", std::nullopt, "Couldn't open .+"},
+                      BadPicture{"table.bmp", std::nullopt, "Couldn't open .+"},
+                      BadPicture{"table_smashed.bmp", std::nullopt, "Couldn't open .+"},
                       BadPicture{"arm.bmp", "GIF89a this is no bitmap", ".+"},
-                      BadPicture{"table.bmp", "BM\x36\x10\x0e\x00", ".*"}),
+                      BadPicture{"table.bmp", "BM\x36\x10\x0e\x00", ".*"},
+                      // A header SDL takes, for a picture that crashed the first frame: its bit
+                      // count is 65025, which SDL keeps as one bit in 193-byte pixels, pitch 0.
+                      BadPicture{"backround.bmp", unsupported_pixel_size, "a bitmap header SDL cannot draw from"}),
     [](const auto& info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));

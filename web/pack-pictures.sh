@@ -10,4 +10,4 @@ packer="$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py"
 mkdir -p "$out"
 cd "$folder"
 python3 "$packer" "$out/pictures.data" --preload img@img --use-preload-plugins \
-  --js-output="$out/pictures.js" 2>/dev/null
+  --js-output="$out/pictures.js"

@@ -3,30 +3,17 @@
 #include "browser.h"
 
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::chrono::seconds reply_deadline{20};
+constexpr std::chrono::seconds server_start_deadline{10};
 constexpr int browser_reads_fd = 3;   // --remote-debugging-pipe: commands in on fd 3,
 constexpr int browser_writes_fd = 4;  // replies and events out on fd 4
-
-void end_process(pid_t& pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    if (!wait_until([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(5))) {
-        ::kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-}
 
 // The value of a string field `"name":"..."` in a JSON text, unescaped
 // (ASCII escapes only, which is all the page sends back); "" if absent.
@@ -124,54 +111,51 @@ std::string json_string(const std::string& text)
 FileServer::FileServer(const std::string& folder)
 {
     int output[2];
-    if (pipe(output) != 0)
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        failure = std::string("no pipe for the file server: ") + strerror(errno);
         return;
-    pid = fork();
-    if (pid == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDERR_FILENO);
-        close(output[0]);
-        execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
-               folder.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
     }
+    process.emplace(std::vector<std::string>{"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+                                             "--directory", folder},
+                    std::map<std::string, std::string>{}, std::string{},
+                    std::vector<std::pair<int, int>>{{STDOUT_FILENO, output[1]}});
     close(output[1]);
+    first_line = output[0];
     // "Serving HTTP on 127.0.0.1 port 43567 (http://127.0.0.1:43567/) ..."
-    std::string line;
-    char c;
-    while (read(output[0], &c, 1) == 1 && c != '\n')
-        line += c;
-    close(output[0]);
-    const size_t at = line.find(" port ");
+    const std::optional<std::string> line = read_line(first_line, Clock::now() + server_start_deadline);
+    const size_t at = line ? line->find(" port ") : std::string::npos;
     if (at != std::string::npos)
-        port = std::atoi(line.c_str() + at + 6);
+        port = std::atoi(line->c_str() + at + 6);
+    if (port <= 0)
+        failure = "the file server named no port within " + seconds_text(server_start_deadline) + ": " +
+                  process->report();
 }
 
-FileServer::~FileServer() { end_process(pid); }
+FileServer::~FileServer()
+{
+    process.reset();
+    if (first_line >= 0)
+        close(first_line);
+}
 
 Browser::Browser(const std::string& url)
 {
+    // A browser that dies must fail the test, not end it on a write to its pipe.
+    signal(SIGPIPE, SIG_IGN);
     int to_browser[2], from_browser[2];
-    if (profile.path.empty() || pipe(to_browser) != 0 || pipe(from_browser) != 0)
+    if (profile.path.empty() || pipe2(to_browser, O_CLOEXEC) != 0 || pipe2(from_browser, O_CLOEXEC) != 0) {
+        failure = "no profile folder or pipes for Chromium";
         return;
-    pid = fork();
-    if (pid == 0) {
-        dup2(to_browser[0], browser_reads_fd);
-        dup2(from_browser[1], browser_writes_fd);
-        const int quiet = open("/dev/null", O_RDWR);
-        dup2(quiet, STDIN_FILENO);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        // Chromium writes into HOME unless given folders of its own.
-        setenv("HOME", profile.path.c_str(), 1);
-        const std::string user_data = "--user-data-dir=" + profile.path + "/profile";
-        execlp("chromium", "chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync",
-               "--disable-extensions", "--mute-audio", "--window-size=800,700", "--remote-debugging-pipe",
-               user_data.c_str(), "about:blank", static_cast<char*>(nullptr));
-        _exit(127);
     }
+    // Chromium writes into HOME unless given folders of its own.
+    process.emplace(std::vector<std::string>{"chromium", "--headless=new", "--no-sandbox", "--disable-gpu",
+                                             "--no-first-run", "--disable-background-networking",
+                                             "--disable-component-update", "--disable-sync", "--disable-extensions",
+                                             "--mute-audio", "--window-size=800,700", "--remote-debugging-pipe",
+                                             "--user-data-dir=" + profile.path + "/profile", "about:blank"},
+                    std::map<std::string, std::string>{{"HOME", profile.path}}, std::string{},
+                    std::vector<std::pair<int, int>>{{browser_reads_fd, to_browser[0]},
+                                                     {browser_writes_fd, from_browser[1]}});
     close(to_browser[0]);
     close(from_browser[1]);
     commands = to_browser[1];
@@ -182,13 +166,17 @@ Browser::Browser(const std::string& url)
     const std::string target = page != std::string::npos
                                    ? string_field(targets.substr(0, page), "targetId", targets.rfind('{', page))
                                    : "";
-    if (target.empty())
+    if (target.empty()) {
+        failure = "Chromium showed no page to attach to: " + process->report();
         return;
+    }
     const std::string attached = send_command(
         *this, "Target.attachToTarget", "{\"targetId\":" + json_string(target) + ",\"flatten\":true}", true);
     session = string_field(attached, "sessionId");
-    if (session.empty())
+    if (session.empty()) {
+        failure = "Chromium did not attach to its page: " + process->report();
         return;
+    }
     send_command(*this, "Runtime.enable", "{}");
     send_command(*this, "Page.enable", "{}");
     send_command(*this, "Page.navigate", "{\"url\":" + json_string(url) + "}");
@@ -198,7 +186,7 @@ Browser::~Browser()
 {
     if (commands >= 0)
         close(commands);
-    end_process(pid);
+    process.reset();
     if (replies >= 0)
         close(replies);
 }
@@ -216,9 +204,11 @@ std::string send_command(Browser& browser, const std::string& method, const std:
     if (write(browser.commands, message.data(), message.size()) != static_cast<ssize_t>(message.size()))
         return {};
     const std::string id_field = "\"id\":" + std::to_string(id) + ",";
+    // One deadline for the reply, however many events come before it.
     const auto give_up = Clock::now() + reply_deadline;
     while (Clock::now() < give_up) {
-        const std::string reply = read_message(browser, reply_deadline);
+        const std::string reply =
+            read_message(browser, std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now()));
         if (reply.empty())
             return {};
         if (reply.rfind("{" + id_field, 0) == 0)
@@ -238,31 +228,41 @@ std::string evaluate(Browser& browser, const std::string& expression)
     return string_field(reply, "value");
 }
 
-void move_pointer_over_canvas(Browser& browser, int x, int y)
+bool move_pointer_over_canvas(Browser& browser, int x, int y)
 {
     const std::string corner =
         evaluate(browser, "(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
                           " return Math.round(r.left) + ' ' + Math.round(r.top); })()");
     const size_t space = corner.find(' ');
     if (space == std::string::npos)
-        return;
+        return false;
     const int left = std::atoi(corner.c_str());
     const int top = std::atoi(corner.c_str() + space + 1);
-    send_command(browser, "Input.dispatchMouseEvent",
-                 "{\"type\":\"mouseMoved\",\"x\":" + std::to_string(left + x) + ",\"y\":" + std::to_string(top + y) +
-                     "}");
+    return !send_command(browser, "Input.dispatchMouseEvent",
+                         "{\"type\":\"mouseMoved\",\"x\":" + std::to_string(left + x) +
+                             ",\"y\":" + std::to_string(top + y) + "}")
+                .empty();
 }
 
-void press_key_on_page(Browser& browser, const char* keysym_name, bool down)
+std::vector<std::string> page_key_names()
+{
+    std::vector<std::string> names;
+    for (const PageKey& key : page_keys)
+        names.emplace_back(key.keysym_name);
+    return names;
+}
+
+bool press_key_on_page(Browser& browser, const char* keysym_name, bool down)
 {
     for (const PageKey& key : page_keys) {
         if (std::string(key.keysym_name) != keysym_name)
             continue;
-        send_command(browser, "Input.dispatchKeyEvent",
+        return !send_command(browser, "Input.dispatchKeyEvent",
                      std::string("{\"type\":\"") + (down ? "rawKeyDown" : "keyUp") + "\",\"key\":" +
                          json_string(key.key) + ",\"code\":" + json_string(key.code) +
                          ",\"windowsVirtualKeyCode\":" + std::to_string(key.key_code) +
-                         ",\"nativeVirtualKeyCode\":" + std::to_string(key.key_code) + "}");
-        return;
+                         ",\"nativeVirtualKeyCode\":" + std::to_string(key.key_code) + "}")
+                    .empty();
     }
+    return false;
 }

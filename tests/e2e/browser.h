@@ -6,14 +6,17 @@
 #include "x_harness.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 // `python3 -m http.server` on 127.0.0.1, on a port it picks itself, serving
 // `folder`; stopped when destroyed.
 struct FileServer {
-    pid_t pid = -1;
+    std::optional<ChildProcess> process;
     int port = 0;
+    std::string failure;  // why it serves nothing, when it does not
+    int first_line = -1;  // its standard output, kept open while it runs
 
     explicit FileServer(const std::string& folder);
     ~FileServer();
@@ -25,7 +28,7 @@ struct FileServer {
 // page; ended when destroyed.
 struct Browser {
     TempFolder profile;
-    pid_t pid = -1;
+    std::optional<ChildProcess> process;
     int commands = -1;  // what we write to the browser
     int replies = -1;   // what the browser writes to us
     int next_id = 1;
@@ -38,6 +41,7 @@ struct Browser {
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
     bool running() const { return !session.empty(); }
+    std::string failure;  // why it shows no page, when it does not
 };
 
 // Sends one command (to the page's session unless `to_browser`) and returns
@@ -51,9 +55,12 @@ std::string evaluate(Browser& browser, const std::string& expression);
 
 // A player's hands on the page's canvas: the pointer moved to (x, y) of the
 // canvas, and a key (named as X names it: "space", "n", "Escape") pressed
-// or released on the page.
-void move_pointer_over_canvas(Browser& browser, int x, int y);
-void press_key_on_page(Browser& browser, const char* keysym_name, bool down);
+// or released on the page. False when the page cannot be given it.
+bool move_pointer_over_canvas(Browser& browser, int x, int y);
+bool press_key_on_page(Browser& browser, const char* keysym_name, bool down);
+
+// The keys the page can be given, named as X names them.
+std::vector<std::string> page_key_names();
 
 // A string as a JSON literal.
 std::string json_string(const std::string& text);

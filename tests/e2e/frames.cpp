@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int rest_y = -150;
-constexpr int lowest_y = 380;
 constexpr int arm_height_step = 10;  // every height the arm takes: it moves by 100 down and 20 up
 constexpr int sample_step = 4;       // every fourth pixel each way is plenty to vote with
 constexpr int votes_needed = 2000;   // a visible background, not a stray colour that looks coded

@@ -8,6 +8,11 @@
 
 constexpr int game_width = 640;
 constexpr int game_height = 480;
+// Where the arm can stand: it hangs centred on the pointer, rests with its
+// top above the window and goes no lower than its lowest row.
+constexpr int pointer_offset = 100;
+constexpr int rest_y = -150;
+constexpr int lowest_y = 380;
 
 struct Point {
     int x = 0;

@@ -29,16 +29,17 @@ protected:
             GTEST_SKIP() << "run by the install tests, which set MORDAVEX_INSTALLED_ENTRY";
         ASSERT_FALSE(command.empty());
         ASSERT_FALSE(data_folder.empty());
-        ASSERT_TRUE(server.running());
+        ASSERT_TRUE(server.running()) << server.failure;
     }
 
     // Starts the installed command in `folder` and waits for its window.
-    void start_in(const std::string& folder)
+    ::testing::AssertionResult start_in(const std::string& folder)
     {
-        game.emplace(folder, std::vector<std::string>{command},
-                     std::map<std::string, std::string>{{"DISPLAY", server.display_name}});
-        ASSERT_TRUE(find_window(server.display, game_title, window)) << game->output();
+        game.emplace(std::vector<std::string>{command},
+                     std::map<std::string, std::string>{{"DISPLAY", server.display_name}}, folder);
+        const ::testing::AssertionResult found = find_game_window(server.display, *game, window);
         window.move_pointer(320, 240);  // the arm clear of the head
+        return found;
     }
 
     // True once the window shows the first frame of the installed pictures.
@@ -56,7 +57,7 @@ protected:
     {
         window.tap("Escape");
         const ExitResult result = game->wait_for_exit();
-        EXPECT_TRUE(result.exited);
+        EXPECT_TRUE(result.exited) << game->report();
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(game->output(), "");
     }
@@ -64,13 +65,13 @@ protected:
     const std::string command = entry_value("Exec");
     const std::string data_folder = entry_value("Path");
     XServer server;
-    std::optional<GameProcess> game;
+    std::optional<ChildProcess> game;
     GameWindow window;
 };
 
 TEST_F(InstalledGame, StartsFromItsMenuEntryAndQuitsOnEscape)
 {
-    start_in(data_folder);
+    ASSERT_TRUE(start_in(data_folder));
     EXPECT_TRUE(shows_installed_pictures());
     quit_with_escape();
 }
@@ -78,7 +79,7 @@ TEST_F(InstalledGame, StartsFromItsMenuEntryAndQuitsOnEscape)
 TEST_F(InstalledGame, CommandPlaysTheInstalledPicturesInAFolderWithoutItsOwn)
 {
     TempFolder empty;
-    start_in(empty.path);
+    ASSERT_TRUE(start_in(empty.path));
     EXPECT_TRUE(shows_installed_pictures());
     quit_with_escape();
 }
@@ -88,7 +89,7 @@ TEST_F(InstalledGame, CommandPlaysAFoldersOwnPictures)
     TempFolder own;
     const TestPictures pictures = make_test_pictures();
     ASSERT_TRUE(write_test_pictures(own.path, pictures));
-    start_in(own.path);
+    ASSERT_TRUE(start_in(own.path));
     ASSERT_TRUE(locate_game_area(window)) << "the folder's own pictures are not shown";
     EXPECT_TRUE(wait_until([&] {
         const std::optional<FramePlacement> frame = read_frame(window.screenshot(), pictures, 220);

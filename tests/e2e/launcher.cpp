@@ -1,10 +1,14 @@
 // How each platform's build of the game is started, chosen at run time.
 #include "launcher.h"
 
+#include "browser.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -33,7 +37,7 @@ Settings read_platform_file(const std::string& path)
 // the library path.
 Launcher native_launcher(const std::string& name, const std::string& game, Settings& settings)
 {
-    Launcher launcher{name, game, {game}, {}, {}, {}};
+    Launcher launcher{name, game, {game}, {}, {}, {}, {}, {}};
     if (name == "compat") {
         const std::string compat_dir = settings["compat_dir"];
         if (!std::filesystem::exists(compat_dir))
@@ -65,7 +69,10 @@ Launcher wine_launcher(const std::string& game, Settings& settings)
     // Waits for the killed server to be gone as well, so that the next game
     // cannot join a server that is still ending and die with it.
     Launcher launcher{"wine", game, {"wine", "cmd", "/c", windows_path(game)}, {},
-                      {"sh", "-c", "wineserver -k; wineserver -w"}, {}};
+                      {"sh", "-c", "wineserver -k; wineserver -w"}, {}, {}, {}};
+    // What Wine says of itself whatever WINEDEBUG asks: its loader, its
+    // client library and its server, and any debug channel left on.
+    launcher.platform_lines = "^(wine: |wine client error:|wineserver: |[0-9a-f]{4}:(err|fixme|warn|trace):)";
     launcher.environment = {{"WINEPREFIX", prefix},
                             {"WINEDEBUG", "-all"},
                             {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
@@ -78,7 +85,10 @@ Launcher wine_launcher(const std::string& game, Settings& settings)
 // (see played_game.cpp): the launcher only says where the page is.
 Launcher web_launcher(const std::string& game)
 {
-    Launcher launcher{"web", game, {game}, {}, {}, {}};
+    Launcher launcher{"web", game, {game}, {}, {}, {}, {}, {}};
+    // A page has no command line, no environment and no window manager,
+    // and the browser, not SDL, decodes its pictures.
+    launcher.can = {false, false, false, false, page_key_names()};
     if (!std::filesystem::exists(game + "/index.html"))
         launcher.unavailable = "no page at '" + game + "/index.html': build it with scripts/build-web.sh";
     return launcher;
@@ -120,4 +130,27 @@ std::vector<std::string> game_command(const Launcher& launcher, const std::vecto
     std::vector<std::string> command = launcher.command;
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
+}
+
+bool can_press(const Launcher& launcher, const std::string& keysym_name)
+{
+    return launcher.can.keys.empty() ||
+           std::find(launcher.can.keys.begin(), launcher.can.keys.end(), keysym_name) != launcher.can.keys.end();
+}
+
+SplitOutput split_output(const Launcher& launcher, const std::string& output)
+{
+    if (launcher.platform_lines.empty())
+        return {output, ""};
+    const std::regex platform_line(launcher.platform_lines);
+    SplitOutput split;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string& kept = std::regex_search(line, platform_line) ? split.platform : split.game;
+        kept += line;
+        if (!lines.eof())
+            kept += '\n';
+    }
+    return split;
 }

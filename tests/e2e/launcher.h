@@ -10,9 +10,20 @@
 #include <string>
 #include <vector>
 
+// What a launcher can do to the game it starts. A scenario that needs what
+// its launcher lacks is skipped, saying so; an input it cannot deliver
+// fails the test.
+struct Capabilities {
+    bool arguments = true;            // a command line for the game
+    bool environment = true;          // variables for the game, SDL_VIDEODRIVER among them
+    bool close_request = true;        // a window manager's request to close
+    bool sdl_decodes_pictures = true; // SDL reads the bitmap files, and so meets broken ones
+    std::vector<std::string> keys;    // the keys it can press, named as X names them; empty: any
+};
+
 struct Launcher {
-    std::string name;
-    std::string game;  // the game to play, as the platform file names it  // "classic", "compat", "wine" or "web", as the tests are named
+    std::string name;  // "classic", "compat", "wine" or "web", as the tests are named
+    std::string game;  // the game to play, as the platform file names it
     // Runs the game with the arguments that follow.
     std::vector<std::string> command;
     // Given to the game besides DISPLAY.
@@ -21,6 +32,10 @@ struct Launcher {
     std::vector<std::string> after_game;
     // Why this platform cannot be played here; empty when it can.
     std::string unavailable;
+    Capabilities can;
+    // The lines that the platform itself writes beside the game's own,
+    // such as Wine's diagnostics, as a regular expression; empty for none.
+    std::string platform_lines;
 };
 
 // The launcher the platform file describes.
@@ -35,3 +50,13 @@ std::string windows_path(const std::string& unix_path);
 
 // The whole command line that starts the game with `arguments`.
 std::vector<std::string> game_command(const Launcher& launcher, const std::vector<std::string>& arguments);
+
+// True when the launcher can press the key named so.
+bool can_press(const Launcher& launcher, const std::string& keysym_name);
+
+// The game's own lines of `output`, and the platform's, apart.
+struct SplitOutput {
+    std::string game;
+    std::string platform;
+};
+SplitOutput split_output(const Launcher& launcher, const std::string& output);

@@ -21,7 +21,7 @@ std::string loaded_sdl(pid_t pid)
 
 TEST_F(PlayedGame, WindowIsExactlyTheGame)
 {
-    start_game();
+    ASSERT_TRUE(start_game());
     EXPECT_EQ(window.width, game_width);
     EXPECT_EQ(window.height, game_height);
     EXPECT_EQ(window.root_x, window.window_x) << "the game fills its window";
@@ -30,7 +30,7 @@ TEST_F(PlayedGame, WindowIsExactlyTheGame)
 
 TEST_F(PlayedGame, RunsOnTheSdlItWasStartedOn)
 {
-    start_game();
+    ASSERT_TRUE(start_game());
     const std::string sdl = loaded_sdl(game->pid);
     ASSERT_FALSE(sdl.empty()) << "no SDL 1.2 in the game's memory map";
     if (launcher.name == "compat")
@@ -56,7 +56,7 @@ std::string accelerated_renderer_library(pid_t pid)
 
 TEST_F(PlayedGame, PresentsWithoutAnAcceleratedRenderer)
 {
-    start_game();
+    ASSERT_TRUE(start_game());
     EXPECT_EQ(accelerated_renderer_library(game->pid), "");
 }
 
@@ -64,27 +64,22 @@ TEST_F(PlayedGame, PresentsWithoutAnAcceleratedRenderer)
 // SDL reads no such settings and plays as ever.
 TEST_F(PlayedGame, PlayersOwnPresentationSettingsWin)
 {
-    launch({}, {{"SDL_RENDER_DRIVER", "opengl"}, {"SDL_FRAMEBUFFER_ACCELERATION", "1"}});
-    ASSERT_TRUE(find_window(server->display, game_title, window)) << game->output();
-    window.move_pointer(320, 240);
-    ASSERT_TRUE(locate_game_area(window));
+    // The frames stay exact that way too.
+    ASSERT_TRUE(start_game({}, {{"SDL_RENDER_DRIVER", "opengl"}, {"SDL_FRAMEBUFFER_ACCELERATION", "1"}}));
     if (launcher.name == "compat")
         EXPECT_NE(accelerated_renderer_library(game->pid), "") << "the player asked for SDL2's OpenGL renderer";
     else
         EXPECT_EQ(accelerated_renderer_library(game->pid), "");
-    // And the frames stay exact that way too.
-    window.move_pointer(320, 240);
-    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == 220; }, 220));
 }
 
 TEST_F(PlayedGame, LostDisplayEndsTheGameAtOnce)
 {
-    start_game();
+    ASSERT_TRUE(start_game());
     server->kill_now();
     // Xlib reports the broken connection to the display on stderr and exits
     // with status 1: no hang, no spinning on a dead socket, no core dump.
     const ExitResult result = game->wait_for_exit(std::chrono::seconds(5));
-    ASSERT_TRUE(result.exited) << "still running, or killed by signal " << result.signal;
+    ASSERT_TRUE(result.exited) << "the game " << describe(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(game->output().find(server->display_name), std::string::npos) << game->output();
 }
@@ -93,10 +88,10 @@ class SignalledGame : public PlayedGame, public ::testing::WithParamInterface<in
 
 TEST_P(SignalledGame, EndsWithStatusZeroAndPrintsNothing)
 {
-    start_game();
+    ASSERT_TRUE(start_game());
     kill(game->pid, GetParam());
     const ExitResult result = game->wait_for_exit();
-    EXPECT_TRUE(result.exited) << "signal " << result.signal;
+    EXPECT_TRUE(result.exited) << "the game " << describe(result);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(game->output(), "");
 }

@@ -2,13 +2,13 @@
 // pictures, with a player's hands on it.
 #include "played_game.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
 
 constexpr int centre_x = 320;
 constexpr int centre_y = 240;
-constexpr int pointer_offset = 100;  // the arm is centred on the pointer
 
 // The canvas's pixels, without alpha, as base64: one string over the pipe.
 constexpr const char* read_canvas =
@@ -42,6 +42,13 @@ Picture decode_screenshot(const std::string& base64)
     return picture;
 }
 
+std::string placement_text(const FramePlacement& f)
+{
+    return "arm at (" + std::to_string(f.arm_x) + ", " + std::to_string(f.arm_y) + "), " +
+           (f.table_smashed ? "smashed" : "intact") + " table at (" + std::to_string(f.table_x) + ", " +
+           std::to_string(f.table_y) + ")";
+}
+
 }  // namespace
 
 void tap(const GameView& view, const char* keysym_name)
@@ -52,27 +59,41 @@ void tap(const GameView& view, const char* keysym_name)
 
 void PlayedGame::SetUp()
 {
-    if (!launcher.unavailable.empty())
-        GTEST_SKIP() << launcher.name << ": " << launcher.unavailable;
+    // The test command installs every runtime and builds every platform
+    // first: a platform that cannot be played is a failure, never a pass.
+    ASSERT_TRUE(launcher.unavailable.empty()) << launcher.name << ": " << launcher.unavailable;
     ASSERT_FALSE(folder.path.empty());
     ASSERT_TRUE(write_test_pictures(folder.path, pictures));
     if (!in_browser()) {
         server.emplace();
-        ASSERT_TRUE(server->running()) << "Xvfb did not start";
+        ASSERT_TRUE(server->running()) << server->failure;
     }
 }
 
 void PlayedGame::TearDown()
 {
-    if (browser) {
+    if (browser && browser->running()) {
         evaluate(*browser, "0");  // the page's last reports
         EXPECT_TRUE(browser->page_errors.empty()) << "the page reported: " << browser->page_errors.front();
+    }
+    // Never dropped: what the platform said beside the game shows with the test's output.
+    if (view.platform_output) {
+        const std::string said = view.platform_output();
+        if (!said.empty())
+            std::printf("%s said, beside the game:\n%s\n", launcher.name.c_str(), said.c_str());
     }
     browser.reset();
     site.reset();
     game.reset();
-    if (!launcher.after_game.empty())
-        run_command(launcher.after_game, launcher.environment);
+    if (!launcher.after_game.empty()) {
+        EXPECT_TRUE(run_command(launcher.after_game, launcher.environment)) << "ending what the game left running";
+    }
+}
+
+std::string PlayedGame::platform_note() const
+{
+    const std::string said = view.platform_output ? view.platform_output() : "";
+    return said.empty() ? "" : "\n(" + launcher.name + " said, beside the game:\n" + said + ")";
 }
 
 std::map<std::string, std::string> PlayedGame::game_environment() const
@@ -83,23 +104,26 @@ std::map<std::string, std::string> PlayedGame::game_environment() const
     return environment;
 }
 
-void PlayedGame::launch(const std::vector<std::string>& arguments,
-                        const std::map<std::string, std::string>& extra_environment)
+::testing::AssertionResult PlayedGame::launch(const std::vector<std::string>& arguments,
+                                              const std::map<std::string, std::string>& extra_environment)
 {
-    if (in_browser()) {
-        launch_in_browser();
-        return;
-    }
+    if (!arguments.empty() && !launcher.can.arguments)
+        return ::testing::AssertionFailure() << launcher.name << " cannot hand the game a command line";
+    if (!extra_environment.empty() && !launcher.can.environment)
+        return ::testing::AssertionFailure() << launcher.name << " cannot hand the game an environment";
+    if (in_browser())
+        return show_in_browser();
     std::map<std::string, std::string> environment = game_environment();
     for (const auto& [name, value] : extra_environment)
         environment[name] = value;
-    launch_in_x(arguments, environment);
+    show_in_x(arguments, environment);
+    return ::testing::AssertionSuccess();
 }
 
-void PlayedGame::launch_in_x(const std::vector<std::string>& arguments,
-                             const std::map<std::string, std::string>& environment)
+void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& environment)
 {
-    game.emplace(folder.path, game_command(launcher, arguments), environment);
+    game.emplace(game_command(launcher, arguments), environment, folder.path);
     view.title = [this] { return window.title(); };
     view.fits_its_window = [this] {
         return window.root_x >= window.window_x && window.root_y >= window.window_y &&
@@ -108,25 +132,36 @@ void PlayedGame::launch_in_x(const std::vector<std::string>& arguments,
     };
     view.screenshot = [this] { return window.screenshot(); };
     view.move_pointer = [this](int x, int y) { window.move_pointer(x, y); };
-    view.key = [this](const char* name, bool down) { window.key(name, down); };
+    view.key = [this](const char* name, bool down) {
+        if (!can_press(launcher, name)) {
+            ADD_FAILURE() << launcher.name << " cannot press the key '" << name << "'";
+            return;
+        }
+        window.key(name, down);
+    };
     view.request_close = [this] { window.request_close(); };
     view.wait_for_exit = [this](std::chrono::milliseconds deadline) { return game->wait_for_exit(deadline); };
-    view.output = [this] { return game->output(); };
+    view.output = [this] { return split_output(launcher, game->output()).game; };
+    view.platform_output = [this] { return split_output(launcher, game->output()).platform; };
 }
 
 // The page as built, with this test's folder of pictures packed beside it
 // the way the build packs the project's, served on 127.0.0.1.
-void PlayedGame::launch_in_browser()
+::testing::AssertionResult PlayedGame::show_in_browser()
 {
     const std::string page = folder.path + "/page";
     std::filesystem::create_directories(page);
     for (const char* file : {"index.html", "index.js", "index.wasm"})
         std::filesystem::copy_file(launcher.game + "/" + file, page + "/" + file);
-    ASSERT_TRUE(run_command({platform_setting("pack_pictures"), folder.path, page}, {}));
+    ::testing::AssertionResult packed = run_command({platform_setting("pack_pictures"), folder.path, page});
+    if (!packed)
+        return packed << "\n(packing the test's pictures for the page)";
     site.emplace(page);
-    ASSERT_GT(site->port, 0) << "no file server";
+    if (site->port <= 0)
+        return ::testing::AssertionFailure() << site->failure;
     browser.emplace("http://127.0.0.1:" + std::to_string(site->port) + "/index.html");
-    ASSERT_TRUE(browser->running()) << "Chromium did not start";
+    if (!browser->running())
+        return ::testing::AssertionFailure() << browser->failure;
 
     view.title = [this] { return evaluate(*browser, "document.title"); };
     view.fits_its_window = [this] {
@@ -136,9 +171,14 @@ void PlayedGame::launch_in_browser()
                         " document.getElementById('canvas').height === 480)") == "true";
     };
     view.screenshot = [this] { return decode_screenshot(evaluate(*browser, read_canvas)); };
-    view.move_pointer = [this](int x, int y) { move_pointer_over_canvas(*browser, x, y); };
-    view.key = [this](const char* name, bool down) { press_key_on_page(*browser, name, down); };
-    view.request_close = [] {};  // a page has none: never registered for the browser
+    view.move_pointer = [this](int x, int y) {
+        EXPECT_TRUE(move_pointer_over_canvas(*browser, x, y)) << "the page took no pointer move to " << x << ", " << y;
+    };
+    view.key = [this](const char* name, bool down) {
+        EXPECT_TRUE(can_press(launcher, name) && press_key_on_page(*browser, name, down))
+            << launcher.name << " cannot press the key '" << name << "'";
+    };
+    view.request_close = [this] { ADD_FAILURE() << launcher.name << " has no close request to send"; };
     view.wait_for_exit = [this](std::chrono::milliseconds deadline) {
         ExitResult result;
         wait_until(
@@ -161,37 +201,61 @@ void PlayedGame::launch_in_browser()
                       " return s.className === 'error' ? s.textContent + '\\n' : ''; })()");
         return line;
     };
+    view.platform_output = [] { return std::string(); };
+    return ::testing::AssertionSuccess();
 }
 
-void PlayedGame::start_game(const std::vector<std::string>& arguments)
+::testing::AssertionResult PlayedGame::start_game(const std::vector<std::string>& arguments,
+                                                  const std::map<std::string, std::string>& extra_environment)
 {
-    launch(arguments);
+    const ::testing::AssertionResult launched = launch(arguments, extra_environment);
+    if (!launched)
+        return launched;
     if (in_browser()) {
-        ASSERT_TRUE(wait_until([&] {
+        const bool shows_game = wait_until([&] {
             const std::optional<Point> corner = find_game_area(view.screenshot());
             return corner && corner->x == 0 && corner->y == 0;
-        })) << "the page shows no game";
+        });
+        if (!shows_game)
+            return ::testing::AssertionFailure()
+                   << "the page showed no game within " << seconds_text(condition_deadline) << "; its status line: '"
+                   << evaluate(*browser, "document.getElementById('status').textContent") << "'";
     } else {
-        ASSERT_TRUE(find_window(server->display, game_title, window)) << game->output();
+        const ::testing::AssertionResult found = find_game_window(server->display, *game, window);
+        if (!found)
+            return found;
         view.move_pointer(centre_x, centre_y);
-        ASSERT_TRUE(locate_game_area(window)) << "no coded background in the window";
+        ::testing::AssertionResult located = locate_game_area(window);
+        if (!located)
+            return located << "; " << game->report();
     }
     // The pointer may have been placed before the game area was known: place it again.
     view.move_pointer(centre_x, centre_y);
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == centre_x - pointer_offset; },
-                               centre_x - pointer_offset))
-        << "no exact frame";
+    ::testing::AssertionResult first = wait_for_frame(
+        [](const FramePlacement& f) { return f.arm_x == centre_x - pointer_offset; }, centre_x - pointer_offset);
+    if (!first)
+        return first << " (the first frame, the arm under the pointer)" << platform_note();
+    return first;
 }
 
-bool PlayedGame::wait_for_frame(const std::function<bool(const FramePlacement&)>& wanted,
-                                std::optional<int> hidden_arm_x)
+::testing::AssertionResult PlayedGame::wait_for_frame(const std::function<bool(const FramePlacement&)>& wanted,
+                                                      std::optional<int> hidden_arm_x,
+                                                      std::chrono::milliseconds deadline)
 {
-    return wait_until([&] {
-        const std::optional<FramePlacement> frame = read_frame(view.screenshot(), pictures, hidden_arm_x);
-        if (frame && wanted(*frame)) {
-            shown = *frame;
-            return true;
-        }
-        return false;
-    });
+    std::optional<FramePlacement> last;
+    const bool seen = wait_until(
+        [&] {
+            last = read_frame(view.screenshot(), pictures, hidden_arm_x);
+            if (last && wanted(*last)) {
+                shown = *last;
+                return true;
+            }
+            return false;
+        },
+        deadline);
+    if (seen)
+        return ::testing::AssertionSuccess() << "the frame showed " << placement_text(shown);
+    return ::testing::AssertionFailure() << "no such frame within " << seconds_text(deadline)
+                                         << "; the last screenshot "
+                                         << (last ? "showed " + placement_text(*last) : "was no exact frame");
 }

@@ -14,8 +14,6 @@
 #include <functional>
 #include <optional>
 
-constexpr const char* game_title = "Dovrik: MORDAVEX";
-
 // What a player sees of the game and does to it, whatever it runs in.
 struct GameView {
     std::function<std::string()> title;
@@ -25,7 +23,10 @@ struct GameView {
     std::function<void(const char* keysym_name, bool down)> key;
     std::function<void()> request_close;  // as a window manager asks
     std::function<ExitResult(std::chrono::milliseconds deadline)> wait_for_exit;
-    std::function<std::string()> output;  // what the game said: its standard output and error
+    // What the game said, on standard output and error, without what the
+    // platform says beside it (see `platform_output`).
+    std::function<std::string()> output;
+    std::function<std::string()> platform_output;
 };
 
 // A key pressed and released.
@@ -39,19 +40,26 @@ protected:
     // The game's environment: the test's X server and the launcher's own.
     std::map<std::string, std::string> game_environment() const;
 
-    // Starts the game with no wait for anything.
-    void launch(const std::vector<std::string>& arguments = {},
-                const std::map<std::string, std::string>& extra_environment = {});
+    // Starts the game with no wait for anything. Fails when the launcher
+    // cannot hand the game its arguments or environment.
+    [[nodiscard]] ::testing::AssertionResult launch(const std::vector<std::string>& arguments = {},
+                                                    const std::map<std::string, std::string>& extra_environment = {});
 
     // Starts the game and waits for its window and its first exact frame,
     // the arm centred on the pointer.
-    void start_game(const std::vector<std::string>& arguments = {});
+    [[nodiscard]] ::testing::AssertionResult start_game(const std::vector<std::string>& arguments = {},
+                                                        const std::map<std::string, std::string>& extra_environment = {});
 
-    // Polls screenshots until an exact frame satisfies `wanted`.
-    bool wait_for_frame(const std::function<bool(const FramePlacement&)>& wanted,
-                        std::optional<int> hidden_arm_x = std::nullopt);
+    // Polls screenshots until an exact frame satisfies `wanted`; the failure
+    // says what the last screenshot showed.
+    [[nodiscard]] ::testing::AssertionResult wait_for_frame(
+        const std::function<bool(const FramePlacement&)>& wanted, std::optional<int> hidden_arm_x = std::nullopt,
+        std::chrono::milliseconds deadline = condition_deadline);
 
     bool in_browser() const { return launcher.name == "web"; }
+
+    // What the platform said beside the game, for a failure message.
+    std::string platform_note() const;
 
     Launcher launcher = launcher_from_environment();
     TestPictures pictures = make_test_pictures();
@@ -61,7 +69,7 @@ protected:
 
     // In an X window:
     std::optional<XServer> server;
-    std::optional<GameProcess> game;
+    std::optional<ChildProcess> game;
     GameWindow window;
 
     // On a page:
@@ -69,6 +77,6 @@ protected:
     std::optional<Browser> browser;
 
 private:
-    void launch_in_x(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment);
-    void launch_in_browser();
+    void show_in_x(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment);
+    ::testing::AssertionResult show_in_browser();
 };

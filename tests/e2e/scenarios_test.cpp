@@ -10,15 +10,10 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr int rest_y = -150;
-constexpr int lowest_y = 380;
-
-TEST_F(PlayedGame, WindowAndFirstFrame)
+// The first frame: the arm at rest over the pointer, an intact table
+// somewhere within its range.
+void expect_first_frame(const FramePlacement& shown)
 {
-    start_game({"--ignored", "arguments"});
-    EXPECT_EQ(view.title(), game_title);
-    EXPECT_TRUE(view.fits_its_window());
-
     EXPECT_EQ(shown.arm_x, 220);
     EXPECT_EQ(shown.arm_y, rest_y);
     EXPECT_FALSE(shown.table_smashed);
@@ -28,21 +23,39 @@ TEST_F(PlayedGame, WindowAndFirstFrame)
     EXPECT_LE(shown.table_y, 379);
 }
 
+TEST_F(PlayedGame, WindowAndFirstFrame)
+{
+    ASSERT_TRUE(start_game());
+    EXPECT_EQ(view.title(), game_title);
+    EXPECT_TRUE(view.fits_its_window());
+    expect_first_frame(shown);
+}
+
+TEST_F(PlayedGame, CommandLineArgumentsAreIgnored)
+{
+    if (!launcher.can.arguments)
+        GTEST_SKIP() << launcher.name << " hands the game no command line";
+    ASSERT_TRUE(start_game({"--ignored", "arguments"}));
+    EXPECT_EQ(view.title(), game_title);
+    EXPECT_TRUE(view.fits_its_window());
+    expect_first_frame(shown);
+}
+
 TEST_F(PlayedGame, ArmFollowsThePointer)
 {
-    start_game();
+    ASSERT_TRUE(start_game());
     for (const int pointer_x : {0, 150, 639}) {
         view.move_pointer(pointer_x, 100);
         // At the far right the resting arm lies wholly behind the head.
-        EXPECT_TRUE(wait_for_frame([&](const FramePlacement& f) { return f.arm_x == pointer_x - 100; },
-                                   pointer_x - 100))
+        EXPECT_TRUE(wait_for_frame([&](const FramePlacement& f) { return f.arm_x == pointer_x - pointer_offset; },
+                                   pointer_x - pointer_offset))
             << "pointer at " << pointer_x;
     }
 }
 
 TEST_F(PlayedGame, HoldingSpaceDrivesTheArmDownAndReleasingLetsItRise)
 {
-    start_game();
+    ASSERT_TRUE(start_game());
     view.move_pointer(0, 100);  // the arm far left of any table: nothing gets hit
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == -100; }));
 
@@ -57,7 +70,7 @@ TEST_F(PlayedGame, HoldingSpaceDrivesTheArmDownAndReleasingLetsItRise)
 
 TEST_F(PlayedGame, SlamSmashesTheTableAndNBringsANewOne)
 {
-    start_game();
+    ASSERT_TRUE(start_game());
     const FramePlacement before = shown;
     view.move_pointer(before.table_x + 100, 100);  // the fist squarely over the table
 
@@ -88,21 +101,24 @@ class EndedGame : public PlayedGame, public ::testing::WithParamInterface<Ending
 
 TEST_P(EndedGame, EndsWithStatusZeroAndPrintsNothing)
 {
-    start_game();
+    if (GetParam() == Ending::close_request && !launcher.can.close_request)
+        GTEST_SKIP() << launcher.name << " has no close request to send";
+    ASSERT_TRUE(start_game());
     if (GetParam() == Ending::escape)
         tap(view, "Escape");
     else
         view.request_close();
     const ExitResult result = view.wait_for_exit(condition_deadline);
-    EXPECT_TRUE(result.exited) << "signal " << result.signal;
+    EXPECT_TRUE(result.exited) << describe(result) << platform_note();
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(view.output(), "");
+    EXPECT_EQ(view.output(), "") << platform_note();
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, EndedGame, ::testing::Values(Ending::escape, Ending::close_request), ending_name);
 
 struct StartFailure {
     const char* name;
+    bool Capabilities::*needs;  // what the launcher must be able to do for this case; null: nothing
     const char* broken_file;  // removed, or overwritten when `contents` is not empty
     std::string_view contents;
     const char* video_driver;  // null: the X server's
@@ -116,6 +132,10 @@ class GameThatCannotStart : public PlayedGame, public ::testing::WithParamInterf
 TEST_P(GameThatCannotStart, EndsWithStatusOneAndOneLineNamingTheCause)
 {
     const StartFailure f = GetParam();
+    if (f.needs != nullptr && !(launcher.can.*f.needs))
+        GTEST_SKIP() << launcher.name << " cannot play this case: "
+                     << (f.needs == &Capabilities::environment ? "it hands the game no environment"
+                                                               : "the game's SDL decodes no pictures there");
     if (f.broken_file != nullptr) {
         const std::string path = folder.path + "/img/" + f.broken_file;
         std::remove(path.c_str());
@@ -125,28 +145,29 @@ TEST_P(GameThatCannotStart, EndsWithStatusOneAndOneLineNamingTheCause)
     std::map<std::string, std::string> environment;
     if (f.video_driver != nullptr)
         environment["SDL_VIDEODRIVER"] = f.video_driver;
-    launch({}, environment);
+    ASSERT_TRUE(launch({}, environment));
 
     const ExitResult result = view.wait_for_exit(condition_deadline);
-    ASSERT_TRUE(result.exited) << "hung or crashed: signal " << result.signal;
+    ASSERT_TRUE(result.exited) << "hung or crashed: the game " << describe(result) << platform_note();
     EXPECT_EQ(result.status, 1);
     const std::string output = view.output();
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
-    EXPECT_EQ(output.rfind("mordavex: ", 0), 0u) << output;
-    EXPECT_NE(output.find(f.cause), std::string::npos) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output << platform_note();
+    EXPECT_EQ(output.rfind("mordavex: ", 0), 0u) << output << platform_note();
+    EXPECT_NE(output.find(f.cause), std::string::npos) << output << platform_note();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Player, GameThatCannotStart,
-    ::testing::Values(StartFailure{"MissingPicture", "arm.bmp", {}, nullptr, "img/arm.bmp"},
-                      StartFailure{"CorruptPicture", "table.bmp", "BM this is not a bitmap at all", nullptr,
-                                   "img/table.bmp"},
-                      StartFailure{"PictureClaimingAnImpossibleSize", "head.bmp",
+    ::testing::Values(StartFailure{"MissingPicture", nullptr, "arm.bmp", {}, nullptr,
+                                   "img/arm.bmp"},
+                      StartFailure{"CorruptPicture", &Capabilities::sdl_decodes_pictures, "table.bmp",
+                                   "BM this is not a bitmap at all", nullptr, "img/table.bmp"},
+                      StartFailure{"PictureClaimingAnImpossibleSize", &Capabilities::sdl_decodes_pictures, "head.bmp",
                                    "BMF\x00\x00\x00\x00\x10\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x25\x02"
                                    "\x00\x00\x00\x18\xff\xff\x01\xff\xfe\x02\x00\x00\x00\x00"sv,
                                    nullptr, "img/head.bmp"},
-                      StartFailure{"VideoDriverThatCannotStart", nullptr, {}, "no_such_driver",
-                                   "cannot start SDL"}),
+                      StartFailure{"VideoDriverThatCannotStart", &Capabilities::environment, nullptr, {},
+                                   "no_such_driver", "cannot start SDL"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

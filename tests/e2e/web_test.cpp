@@ -13,7 +13,7 @@ std::string status_line(Browser& browser)
 
 TEST_F(PlayedGame, AfterEscapeThePageSaysTheRunHasEndedAndHowToPlayAgain)
 {
-    start_game();
+    ASSERT_TRUE(start_game());
     tap(view, "Escape");
     ASSERT_TRUE(view.wait_for_exit(condition_deadline).exited);
     const std::string said = status_line(*browser);
@@ -24,7 +24,7 @@ TEST_F(PlayedGame, AfterEscapeThePageSaysTheRunHasEndedAndHowToPlayAgain)
 TEST_F(PlayedGame, AMissingPictureShowsItsLineOnThePage)
 {
     std::filesystem::remove(folder.path + "/img/head.bmp");
-    launch();
+    ASSERT_TRUE(launch());
     const ExitResult result = view.wait_for_exit(condition_deadline);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 1);

@@ -4,13 +4,15 @@
 #include "played_game.h"
 #include "shipped_frame.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
-constexpr std::chrono::seconds prefix_deadline{180};
+// Each well inside the test's CTest TIMEOUT, with all the other waits.
+constexpr std::chrono::seconds prefix_deadline{90};
 constexpr std::chrono::seconds installer_deadline{60};
 
 std::string file_text(const std::string& path)
@@ -32,13 +34,13 @@ TEST_F(PlayedGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
                                                     "/unix", launcher.game};
     std::map<std::string, std::string> environment = game_environment();
     environment["WINEDEBUG"] = "-all,trace+msgbox";
-    game.emplace(folder.path, as_from_explorer, environment);
+    game.emplace(as_from_explorer, environment, folder.path);
 
     GameWindow box;
     ASSERT_TRUE(wait_until([&] { return game->output().find("trace:msgbox") != std::string::npos; }))
-        << "no message box: " << game->output();
+        << "no message box within " << seconds_text(condition_deadline) << ": " << game->report();
     EXPECT_NE(game->output().find("L\"mordavex: cannot load img/arm.bmp: "), std::string::npos) << game->output();
-    ASSERT_TRUE(find_window(server->display, game_title, box));
+    ASSERT_TRUE(find_game_window(server->display, *game, box));
 
     // The box is the active window: Return presses its OK.
     ExitResult result;
@@ -46,7 +48,7 @@ TEST_F(PlayedGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
         box.tap("Return");
         result = game->wait_for_exit(std::chrono::milliseconds(500));
         return result.exited;
-    })) << "the box did not go";
+    })) << "the box did not go: " << game->report();
     EXPECT_EQ(result.status, 1);
 }
 
@@ -116,26 +118,24 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
 
     // The installed game, started in the shortcut's working folder.
     {
-        GameProcess played(installed, {"wine", "cmd", "/c", windows_path(installed + "/mordavex.exe")}, wine);
+        ChildProcess played({"wine", "cmd", "/c", windows_path(installed + "/mordavex.exe")}, wine, installed);
         GameWindow played_window;
-        ASSERT_TRUE(find_window(server->display, game_title, played_window)) << played.output();
+        ASSERT_TRUE(find_game_window(server->display, played, played_window));
         // The arm must stay clear of the head: the pointer near the middle.
         played_window.move_pointer(320, 240);
         const KnownRegion region = head_over_background(installed + "/img");
         ASSERT_GT(region.picture.width, 0);
-        std::optional<Point> corner;
         EXPECT_TRUE(wait_until([&] {
-            return (corner = find_known_region(played_window.window_screenshot(), region)).has_value();
+            return find_known_region(played_window.window_screenshot(), region).has_value();
         })) << "the first frame never showed the installed pictures";
-        if (corner) {
-            played_window.root_x += corner->x;
-            played_window.root_y += corner->y;
-        }
         played_window.tap("Escape");
         const ExitResult result = played.wait_for_exit();
-        EXPECT_TRUE(result.exited);
+        EXPECT_TRUE(result.exited) << played.report();
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(played.output(), "");
+        const SplitOutput said = split_output(launcher, played.output());
+        EXPECT_EQ(said.game, "") << said.platform;
+        if (!said.platform.empty())
+            std::printf("wine said, beside the installed game:\n%s\n", said.platform.c_str());
     }
 
     // Uninstalled later, as a player would: once every process of the
@@ -152,7 +152,7 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
     EXPECT_FALSE(std::filesystem::exists(installed)) << "left behind:" << left;
     EXPECT_FALSE(std::filesystem::exists(shortcut));
     EXPECT_FALSE(run_command(uninstall_entry, wine)) << "still listed among the installed programs";
-    run_command({"sh", "-c", "wineserver -k; wineserver -w"}, wine);
+    EXPECT_TRUE(run_command(launcher.after_game, wine)) << "ending the installer prefix's Wine server";
 }
 
 }  // namespace

@@ -9,30 +9,13 @@
 #include <X11/extensions/XTest.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
 #include <unistd.h>
-#include <sys/wait.h>
 
-constexpr std::chrono::milliseconds poll_interval{15};
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline)
-{
-    const auto give_up = Clock::now() + deadline;
-    while (true) {
-        if (done())
-            return true;
-        if (Clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for(poll_interval);
-    }
-}
+// Time for Xvfb to start and say which display it took.
+constexpr std::chrono::seconds server_start_deadline{10};
+constexpr int display_number_fd = 3;  // Xvfb's -displayfd, in its own descriptors
 
 // X errors (a window that went away between two calls) must not end the test.
 static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
@@ -40,32 +23,27 @@ static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 XServer::XServer()
 {
     int number_pipe[2];
-    if (pipe(number_pipe) != 0)
+    if (pipe2(number_pipe, O_CLOEXEC) != 0) {
+        failure = std::string("no pipe for Xvfb: ") + strerror(errno);
         return;
-    pid = fork();
-    if (pid == 0) {
-        close(number_pipe[0]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        setpgid(0, 0);  // out of the test's process group: the terminal's ^C is not its business
-        const std::string fd = std::to_string(number_pipe[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
     }
+    process.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(display_number_fd), "-screen",
+                                             "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                    std::map<std::string, std::string>{}, std::string{},
+                    std::vector<std::pair<int, int>>{{display_number_fd, number_pipe[1]}});
     close(number_pipe[1]);
     // Xvfb writes the display number it chose once it is ready for clients.
-    std::string number;
-    char c;
-    while (read(number_pipe[0], &c, 1) == 1 && c != '\n')
-        number += c;
+    const std::optional<std::string> number = read_line(number_pipe[0], Clock::now() + server_start_deadline);
     close(number_pipe[0]);
-    if (number.empty())
+    if (!number || number->empty()) {
+        failure = "Xvfb named no display within " + seconds_text(server_start_deadline) + ": " + process->report();
         return;
-    display_name = ":" + number;
+    }
+    display_name = ":" + *number;
     XSetErrorHandler(ignore_x_error);
     display = XOpenDisplay(display_name.c_str());
+    if (display == nullptr)
+        failure = "cannot open Xvfb's display " + display_name + ": " + process->report();
 }
 
 void XServer::kill_now()
@@ -74,11 +52,7 @@ void XServer::kill_now()
         // The connection is about to break under us: let Xlib forget it quietly.
         XSetIOErrorHandler([](Display*) -> int { return 0; });
     }
-    if (pid > 0) {
-        ::kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
+    process->kill_now();
     display = nullptr;  // never closed: the server is gone, the connection dead
 }
 
@@ -86,120 +60,6 @@ XServer::~XServer()
 {
     if (display != nullptr)
         XCloseDisplay(display);
-    if (pid > 0) {
-        ::kill(pid, SIGTERM);
-        if (!wait_until([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(5))) {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-}
-
-// In a forked child: becomes `command` (looked up on PATH) with extra environment.
-[[noreturn]] static void exec_with(const std::vector<std::string>& command,
-                                   const std::map<std::string, std::string>& environment)
-{
-    for (const auto& [name, value] : environment)
-        setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv;
-    for (const std::string& argument : command)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-GameProcess::GameProcess(const std::string& folder, const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment)
-{
-    // Kept out of the game's folder, which may be one under test itself.
-    std::string pattern = (std::filesystem::temp_directory_path() / "mordavex-output-XXXXXX").string();
-    const int made = mkstemp(pattern.data());
-    if (made >= 0) {
-        close(made);
-        output_path = pattern;
-    }
-    pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        const int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        const int nothing = open("/dev/null", O_RDONLY);
-        dup2(nothing, STDIN_FILENO);
-        // A player's shell leaves these at their defaults; a test runner may not.
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        exec_with(arguments, environment);
-    }
-}
-
-bool run_command(const std::vector<std::string>& command, const std::map<std::string, std::string>& environment,
-                 std::chrono::milliseconds deadline)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int quiet = open("/dev/null", O_RDWR);
-        dup2(quiet, STDIN_FILENO);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        exec_with(command, environment);
-    }
-    int status = 0;
-    if (!wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, deadline)) {
-        ::kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-GameProcess::~GameProcess()
-{
-    if (pid > 0 && !reaped) {
-        ::kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    if (!output_path.empty())
-        unlink(output_path.c_str());
-}
-
-ExitResult GameProcess::wait_for_exit(std::chrono::milliseconds deadline)
-{
-    if (reaped)
-        return result;
-    int status = 0;
-    const bool ended = wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, deadline);
-    if (!ended)
-        return {};
-    reaped = true;
-    result.exited = WIFEXITED(status);
-    result.status = result.exited ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return result;
-}
-
-std::string GameProcess::output() const
-{
-    std::ifstream in(output_path);
-    std::string text;
-    std::string line;
-    while (std::getline(in, line)) {
-#if defined(__SANITIZE_ADDRESS__)
-        // A picture claiming an impossible size makes the sanitizer's
-        // allocator answer null, as the C library's does, and say so.
-        if (line.find("WARNING: AddressSanitizer failed to allocate") != std::string::npos)
-            continue;
-#endif
-        text += line;
-        if (!in.eof())
-            text += '\n';
-    }
-    return text;
 }
 
 std::string GameWindow::title() const
@@ -312,12 +172,33 @@ bool find_window(Display* display, const std::string& title, GameWindow& found)
     return true;
 }
 
-bool locate_game_area(GameWindow& window)
+::testing::AssertionResult find_game_window(Display* display, ChildProcess& game, GameWindow& found)
+{
+    bool ended = false;
+    Window window = 0;
+    const bool shown = wait_until([&] {
+        if (find_titled(display, DefaultRootWindow(display), game_title, window))
+            return true;
+        ended = game.has_ended();
+        return ended;
+    });
+    if (ended)
+        return ::testing::AssertionFailure() << "the game ended before its window appeared: " << game.report();
+    if (!shown)
+        return ::testing::AssertionFailure() << "no window titled '" << game_title << "' within "
+                                             << seconds_text(condition_deadline) << ": " << game.report();
+    return find_window(display, game_title, found)
+               ? ::testing::AssertionSuccess()
+               : ::testing::AssertionFailure() << "the game's window went away: " << game.report();
+}
+
+::testing::AssertionResult locate_game_area(GameWindow& window)
 {
     std::optional<Point> corner;
     if (!wait_until([&] { return (corner = find_game_area(window.window_screenshot())).has_value(); }))
-        return false;
+        return ::testing::AssertionFailure() << "no coded background in the window within "
+                                             << seconds_text(condition_deadline);
     window.root_x = window.window_x + corner->x;
     window.root_y = window.window_y + corner->y;
-    return true;
+    return ::testing::AssertionSuccess();
 }

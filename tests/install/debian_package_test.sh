@@ -11,12 +11,10 @@ set -euo pipefail
 dist=$1 version=$2 play=$3
 arch=$(dpkg --print-architecture)
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/play_installed.sh"
 
 changes=$(ls "$dist"/mordavex_"$version"-*_"$arch".changes 2>/dev/null | tail -n1) || true
-if [ -z "$changes" ]; then
-  echo "no Debian package of mordavex $version in $dist: build it with scripts/build-deb.sh"
-  exit 77
-fi
+[ -n "$changes" ] || fail "no Debian package of mordavex $version in $dist: build it with scripts/build-deb.sh"
 full_version=$(basename "$changes" "_$arch.changes"); full_version=${full_version#mordavex_}
 deb="$dist/mordavex_${full_version}_$arch.deb"
 for file in "$dist/mordavex_$full_version.dsc" "$dist/mordavex_$version.orig.tar.gz" \
@@ -67,10 +65,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 
 echo "installed with apt-get"
 [ "$(PATH=/usr/bin:/bin:/usr/games command -v mordavex)" = /usr/games/mordavex ] || fail "no mordavex command"
 
-MORDAVEX_INSTALLED_ENTRY=/usr/share/applications/mordavex.desktop "$play" >"$scratch/play" 2>&1 ||
-  { cat "$scratch/play"; fail "the installed game did not play"; }
-[ "$(grep -c '^\[       OK \] InstalledGame' "$scratch/play")" -eq 3 ] || { cat "$scratch/play"; fail "not every play test ran"; }
-echo "installed game: from its menu entry, and as mordavex from an empty folder and from one with its own pictures"
+play_installed /usr/share/applications/mordavex.desktop "$play" "$scratch/play"
 
 dpkg-query -L mordavex > "$scratch/files"
 DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q -o DPkg::Lock::Timeout=600 mordavex >/dev/null 2>&1 ||

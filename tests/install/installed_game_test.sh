@@ -9,6 +9,7 @@ build=$1 play=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/play_installed.sh"
 
 prefix="$scratch/usr"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -44,7 +45,4 @@ path_line=$(sed -n 's/^Path=//p' "$entry")
 [ "$exec_line" = "$prefix/games/mordavex" ] || fail "Exec is $exec_line"
 [ "$path_line" = "$prefix/share/games/mordavex" ] || fail "Path is $path_line"
 
-MORDAVEX_INSTALLED_ENTRY="$entry" "$play" >"$scratch/play.log" 2>&1 ||
-  { cat "$scratch/play.log"; fail "the installed game did not play"; }
-[ "$(grep -c '^\[       OK \] InstalledGame' "$scratch/play.log")" -eq 3 ] || { cat "$scratch/play.log"; fail "not every play test ran"; }
-echo "installed game: from its menu entry, and as mordavex from an empty folder and from one with its own pictures"
+play_installed "$entry" "$play" "$scratch/play.log"
