@@ -97,6 +97,6 @@ done
 ratio() { echo "$1 / $2" | bc -l; }
 printf '\ngame / floor, CPU: classic %.2f, sdl12-compat %.2f\n' \
   "$(ratio "${cpu[classic.game]}" "${cpu[classic.floor]}")" "$(ratio "${cpu[compat.game]}" "${cpu[compat.floor]}")"
-printf 'sdl12-compat / classic, the game'"'"'s CPU: %.2f (target: at most 1.10)\n' \
+printf 'sdl12-compat / classic, the game'"'"'s CPU: %.2f\n' \
   "$(ratio "${cpu[compat.game]}" "${cpu[classic.game]}")"
-printf 'sdl12-compat, the game'"'"'s peak memory: %.1f MB (target: at most 14 MB)\n' "${mb[compat.game]}"
+printf 'sdl12-compat, the game'"'"'s peak memory: %.1f MB\n' "${mb[compat.game]}"

@@ -30,6 +30,5 @@ mkdir -p "$dist"
 rm -f "$dist/$name.zip" "$dist/$name-setup.exe"
 x86_64-w64-mingw32-strip --strip-unneeded "$stage/$name/SDL.dll"
 (cd "$stage" && cmake -E tar cf "$dist/$name.zip" --format=zip "$name")
-makensis -V2 -DVERSION="$version" -DSTAGE="$stage/$name" -DOUTFILE="$dist/$name-setup.exe" \
-  "$root/windows/installer.nsi"
+makensis -V2 -DSTAGE="$stage/$name" -DOUTFILE="$dist/$name-setup.exe" "$build/installer.nsi"
 ls -l "$dist/$name.zip" "$dist/$name-setup.exe"

@@ -3,7 +3,9 @@
 
 #include "game.h"
 
-// Stored paths, under the working directory.
+// Stored paths, under the working directory. The build and the installers
+// take the names from these lines. "backround" is spelt so on purpose: it is
+// the file's name in every player's own picture folder.
 constexpr const char* background_path = "img/backround.bmp";
 constexpr const char* arm_path = "img/arm.bmp";
 constexpr const char* head_path = "img/head.bmp";

@@ -108,9 +108,13 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
 
     // /D= must come last, and Wine would quote a folder with spaces.
     ASSERT_TRUE(run_command({"wine", installer, "/S", "/D=C:\\Games\\Mordavex"}, wine, installer_deadline));
-    for (const char* file : {"mordavex.exe", "SDL.dll", "uninstall.exe", "README.txt", "LICENSE.txt",
-                             "COPYING.SDL.txt", "SDL-SOURCE.txt", "img/backround.bmp", "img/arm.bmp", "img/head.bmp",
-                             "img/table.bmp", "img/table_smashed.bmp"})
+    std::vector<std::string> files{"mordavex.exe", "SDL.dll",         "uninstall.exe", "README.txt",
+                                   "LICENSE.txt",  "COPYING.SDL.txt", "SDL-SOURCE.txt"};
+    std::istringstream pictures(platform_setting("pictures"));
+    for (std::string picture; pictures >> picture;)
+        files.push_back("img/" + picture);
+    ASSERT_EQ(files.size(), 12u) << "the platform file names five pictures";
+    for (const std::string& file : files)
         EXPECT_TRUE(std::filesystem::exists(installed + "/" + file)) << file;
     ASSERT_TRUE(std::filesystem::exists(shortcut));
     EXPECT_EQ(shortcut_working_folder(file_text(shortcut)), "C:\\Games\\Mordavex");

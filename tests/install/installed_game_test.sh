@@ -3,9 +3,11 @@
 # files, the menu entry, the AppStream metadata and the manual page, then has
 # the end-to-end harness play the installed game from its menu entry and as
 # the `mordavex` command from any folder, under Xvfb.
-# Usage: installed_game_test.sh BUILD_DIR INSTALLED_GAME_PLAY
+# Usage: installed_game_test.sh BUILD_DIR INSTALLED_GAME_PLAY PICTURE...
 set -euo pipefail
 build=$1 play=$2
+shift 2
+pictures=("$@")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -13,9 +15,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 prefix="$scratch/usr"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in games/mordavex lib/games/mordavex/mordavex share/games/mordavex/img/backround.bmp \
-            share/games/mordavex/img/arm.bmp share/games/mordavex/img/head.bmp share/games/mordavex/img/table.bmp \
-            share/games/mordavex/img/table_smashed.bmp share/applications/mordavex.desktop \
+for file in games/mordavex lib/games/mordavex/mordavex "${pictures[@]/#/share/games/mordavex/img/}" \
+            share/applications/mordavex.desktop \
             share/icons/hicolor/64x64/apps/mordavex.png share/man/man6/mordavex.6 \
             share/metainfo/org.example.mordavex.metainfo.xml; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
