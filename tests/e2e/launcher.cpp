@@ -70,9 +70,7 @@ Launcher wine_launcher(const std::string& game, Settings& settings)
     // cannot join a server that is still ending and die with it.
     Launcher launcher{"wine", game, {"wine", "cmd", "/c", windows_path(game)}, {},
                       {"sh", "-c", "wineserver -k; wineserver -w"}, {}, {}, {}};
-    // What Wine says of itself whatever WINEDEBUG asks: its loader, its
-    // client library and its server, and any debug channel left on.
-    launcher.platform_lines = "^(wine: |wine client error:|wineserver: |[0-9a-f]{4}:(err|fixme|warn|trace):)";
+    launcher.platform_lines = wine_own_lines;
     launcher.environment = {{"WINEPREFIX", prefix},
                             {"WINEDEBUG", "-all"},
                             {"WINEDLLOVERRIDES", "mscoree,mshtml="}};

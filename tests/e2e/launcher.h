@@ -38,6 +38,11 @@ struct Launcher {
     std::string platform_lines;
 };
 
+// What Wine says of itself whatever WINEDEBUG asks, beside a game's own
+// output: its loader, its client library, its server, and any debug
+// channel left on.
+constexpr const char* wine_own_lines = "^(wine: |wine client error:|wineserver: |[0-9a-f]{4}:(err|fixme|warn|trace):)";
+
 // The launcher the platform file describes.
 Launcher launcher_from_environment();
 

@@ -1,0 +1,146 @@
+// The harness itself: a failing step says what it ran, how that ended and
+// what it wrote; every wait ends at its deadline; nothing a test started
+// outlives it; Wine's own lines are told from the game's.
+#include "launcher.h"
+#include "x_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Gone, or a zombie that nobody has reaped yet: either way not running.
+bool ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pid_field, name, state;
+    return !(stat >> pid_field >> name >> state) || state == "Z";
+}
+
+TEST(RunCommand, AFailureSaysHowTheCommandEndedAndWhatItWrote)
+{
+    const ::testing::AssertionResult ran = run_command({"sh", "-c", "echo to stdout; echo to stderr >&2; exit 3"});
+    ASSERT_FALSE(ran);
+    const std::string said = ran.message();
+    EXPECT_NE(said.find("exited with status 3"), std::string::npos) << said;
+    EXPECT_NE(said.find("to stdout"), std::string::npos) << said;
+    EXPECT_NE(said.find("to stderr"), std::string::npos) << said;
+}
+
+TEST(RunCommand, ACommandThatCannotRunSaysSo)
+{
+    const ::testing::AssertionResult ran = run_command({"no-such-program-anywhere"});
+    ASSERT_FALSE(ran);
+    EXPECT_NE(std::string(ran.message()).find("cannot run no-such-program-anywhere"), std::string::npos)
+        << ran.message();
+}
+
+TEST(RunCommand, StopsAtItsDeadlineAndSaysWhatItWaitedFor)
+{
+    const auto started = Clock::now();
+    const ::testing::AssertionResult ran = run_command({"sh", "-c", "echo waiting; exec sleep 30"}, {}, 300ms);
+    EXPECT_LT(Clock::now() - started, 5s);
+    ASSERT_FALSE(ran);
+    const std::string said = ran.message();
+    EXPECT_NE(said.find("did not end within 0.3 s"), std::string::npos) << said;
+    EXPECT_NE(said.find("waiting"), std::string::npos) << said;
+}
+
+TEST(ChildProcess, EndsWithEverythingItStarted)
+{
+    pid_t grandchild = 0;
+    {
+        ChildProcess child({"sh", "-c", "sleep 30 & echo $!; wait"});
+        ASSERT_TRUE(wait_until([&] { return !child.output().empty(); })) << child.report();
+        grandchild = std::stoi(child.output());
+        ASSERT_FALSE(ended(grandchild));
+    }
+    EXPECT_TRUE(wait_until([&] { return ended(grandchild); }, 5s)) << "the child's own child is still running";
+}
+
+TEST(ChildProcess, InheritsNoDescriptorButItsOwn)
+{
+    const int stray = open("/dev/null", O_RDONLY);  // no close-on-exec, as a careless library leaves one
+    ASSERT_GE(stray, 0);
+    ChildProcess child({"sh", "-c", "ls /proc/$$/fd; true"});
+    const ExitResult result = child.wait_for_exit();
+    close(stray);
+    ASSERT_TRUE(result.exited) << child.report();
+    EXPECT_EQ(child.output(), "0\n1\n2\n") << "standard input, output and error, nothing else";
+}
+
+TEST(ReadLine, EndsAtItsDeadlineWhenNothingComes)
+{
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const auto started = Clock::now();
+    EXPECT_EQ(read_line(pipe_ends[0], Clock::now() + 200ms), std::nullopt);
+    EXPECT_LT(Clock::now() - started, 5s);
+    ASSERT_EQ(write(pipe_ends[1], "one line\nmore", 13), 13);
+    EXPECT_EQ(read_line(pipe_ends[0], Clock::now() + 1s), "one line");
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+}
+
+// A game that ends at once is reported at once, with how it ended and what
+// it said, not after the window's whole deadline.
+TEST(FindGameWindow, AGameThatEndsFirstFailsAtOnceWithItsStatusAndOutput)
+{
+    XServer server;
+    ASSERT_TRUE(server.running()) << server.failure;
+    ChildProcess game({"sh", "-c", "echo mordavex: cannot start; exit 3"}, {{"DISPLAY", server.display_name}});
+    GameWindow window;
+    const auto started = Clock::now();
+    const ::testing::AssertionResult found = find_game_window(server.display, game, window);
+    EXPECT_LT(Clock::now() - started, 5s);
+    ASSERT_FALSE(found);
+    const std::string said = found.message();
+    EXPECT_NE(said.find("ended before its window appeared"), std::string::npos) << said;
+    EXPECT_NE(said.find("exited with status 3"), std::string::npos) << said;
+    EXPECT_NE(said.find("mordavex: cannot start"), std::string::npos) << said;
+}
+
+struct OutputCase {
+    const char* launcher;
+    const char* output;
+    const char* game;
+    const char* platform;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.launcher << ": " << c.output; }
+
+class SplitOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(SplitOutput, KeepsThePlatformsLinesApartFromTheGames)
+{
+    const OutputCase c = GetParam();
+    Launcher launcher;
+    launcher.name = c.launcher;
+    if (launcher.name == "wine")
+        launcher.platform_lines = wine_own_lines;
+    const ::SplitOutput split = split_output(launcher, c.output);
+    EXPECT_EQ(split.game, c.game);
+    EXPECT_EQ(split.platform, c.platform);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Harness, SplitOutput,
+    ::testing::Values(
+        OutputCase{"wine",
+                   "mordavex: cannot start SDL: No available video device\n"
+                   "wine client error:118: sendmsg: Socket operation on non-socket\n",
+                   "mordavex: cannot start SDL: No available video device\n",
+                   "wine client error:118: sendmsg: Socket operation on non-socket\n"},
+        OutputCase{"wine", "0024:err:module:import_dll Library SDL.dll not found\nwine: could not load\n", "",
+                   "0024:err:module:import_dll Library SDL.dll not found\nwine: could not load\n"},
+        OutputCase{"wine", "", "", ""},
+        OutputCase{"classic", "wine client error:1: looks like Wine, but it is the game's\n",
+                   "wine client error:1: looks like Wine, but it is the game's\n", ""}));
+
+}  // namespace
