@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 namespace {
@@ -136,16 +136,32 @@ bool can_press(const Launcher& launcher, const std::string& keysym_name)
            std::find(launcher.can.keys.begin(), launcher.can.keys.end(), keysym_name) != launcher.can.keys.end();
 }
 
+namespace {
+
+bool starts_like(const std::string& line, const std::string& start)
+{
+    if (line.size() < start.size())
+        return false;
+    for (size_t i = 0; i < start.size(); ++i) {
+        const bool matches = start[i] == '#' ? std::isxdigit(static_cast<unsigned char>(line[i])) != 0
+                                             : line[i] == start[i];
+        if (!matches)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 SplitOutput split_output(const Launcher& launcher, const std::string& output)
 {
-    if (launcher.platform_lines.empty())
-        return {output, ""};
-    const std::regex platform_line(launcher.platform_lines);
     SplitOutput split;
     std::istringstream lines(output);
     std::string line;
     while (std::getline(lines, line)) {
-        std::string& kept = std::regex_search(line, platform_line) ? split.platform : split.game;
+        const bool platforms = std::any_of(launcher.platform_lines.begin(), launcher.platform_lines.end(),
+                                           [&](const std::string& start) { return starts_like(line, start); });
+        std::string& kept = platforms ? split.platform : split.game;
         kept += line;
         if (!lines.eof())
             kept += '\n';

@@ -33,15 +33,17 @@ struct Launcher {
     // Why this platform cannot be played here; empty when it can.
     std::string unavailable;
     Capabilities can;
-    // The lines that the platform itself writes beside the game's own,
-    // such as Wine's diagnostics, as a regular expression; empty for none.
-    std::string platform_lines;
+    // How the lines start that the platform itself writes beside the
+    // game's own, such as Wine's diagnostics ('#' stands for any hex digit).
+    std::vector<std::string> platform_lines;
 };
 
 // What Wine says of itself whatever WINEDEBUG asks, beside a game's own
 // output: its loader, its client library, its server, and any debug
-// channel left on.
-constexpr const char* wine_own_lines = "^(wine: |wine client error:|wineserver: |[0-9a-f]{4}:(err|fixme|warn|trace):)";
+// channel left on (a thread number, then the class).
+const std::vector<std::string> wine_own_lines{"wine: ",         "wine client error:", "wineserver: ",
+                                              "####:err:",      "####:fixme:",        "####:warn:",
+                                              "####:trace:"};
 
 // The launcher the platform file describes.
 Launcher launcher_from_environment();
