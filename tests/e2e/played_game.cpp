@@ -212,10 +212,15 @@ void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
     if (!launched)
         return launched;
     if (in_browser()) {
+        ExitResult ended;
         const bool shows_game = wait_until([&] {
             const std::optional<Point> corner = find_game_area(view.screenshot());
-            return corner && corner->x == 0 && corner->y == 0;
+            ended = view.wait_for_exit(std::chrono::milliseconds(0));
+            return (corner && corner->x == 0 && corner->y == 0) || ended.exited;
         });
+        if (ended.exited)
+            return ::testing::AssertionFailure() << "the game ended before its first frame: it " << describe(ended)
+                                                 << "; the page said: '" << view.output() << "'";
         if (!shows_game)
             return ::testing::AssertionFailure()
                    << "the page showed no game within " << seconds_text(condition_deadline) << "; its status line: '"
