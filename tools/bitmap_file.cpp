@@ -1,6 +1,8 @@
 // Writing pictures as Windows BMP files that both SDL 1.2 builds read alike.
 #include "bitmap_file.h"
 
+#include <iterator>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -153,12 +155,132 @@ static void put_png_chunk(std::vector<uint8_t>& out, const char* type, const std
     put_u32_big_endian(out, crc32_of(typed.data(), typed.size()));
 }
 
+namespace {
+
+// Deflate's bits go out least significant first; its Huffman codes most
+// significant first.
+struct BitWriter {
+    std::vector<uint8_t>& out;
+    uint32_t pending = 0;
+    int count = 0;
+
+    void put(uint32_t bits, int length)
+    {
+        pending |= bits << count;
+        count += length;
+        while (count >= 8) {
+            out.push_back(static_cast<uint8_t>(pending & 0xff));
+            pending >>= 8;
+            count -= 8;
+        }
+    }
+    void put_code(uint32_t code, int length)
+    {
+        uint32_t reversed = 0;
+        for (int i = 0; i < length; ++i)
+            reversed |= ((code >> i) & 1u) << (length - 1 - i);
+        put(reversed, length);
+    }
+    void flush()
+    {
+        if (count > 0)
+            out.push_back(static_cast<uint8_t>(pending & 0xff));
+        pending = 0;
+        count = 0;
+    }
+};
+
+// Deflate's fixed Huffman code for a literal byte or a length symbol.
+void put_fixed_symbol(BitWriter& bits, int symbol)
+{
+    if (symbol < 144)
+        bits.put_code(0x30 + symbol, 8);
+    else if (symbol < 256)
+        bits.put_code(0x190 + symbol - 144, 9);
+    else if (symbol < 280)
+        bits.put_code(symbol - 256, 7);
+    else
+        bits.put_code(0xc0 + symbol - 280, 8);
+}
+
+constexpr int length_base[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr int length_extra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr int distance_base[] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                 193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr int distance_extra[] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr int shortest_match = 3;
+constexpr int longest_match = 258;
+constexpr size_t window = 32768;
+constexpr int hash_bits = 15;
+
+// One fixed-Huffman deflate block, with greedy matches found through a
+// hash of the next three bytes: plain, but the icons' flat and repeated
+// rows shrink to a fraction.
+std::vector<uint8_t> deflate(const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> out;
+    BitWriter bits{out};
+    bits.put(1, 1);  // the last block
+    bits.put(1, 2);  // fixed Huffman codes
+    std::vector<int64_t> last_seen(size_t{1} << hash_bits, -1);
+    auto hash_at = [&](size_t at) {
+        return ((data[at] << 10) ^ (data[at + 1] << 5) ^ data[at + 2]) & ((1u << hash_bits) - 1);
+    };
+    size_t at = 0;
+    while (at < data.size()) {
+        int match_length = 0;
+        size_t match_distance = 0;
+        if (at + shortest_match <= data.size()) {
+            const uint32_t hash = hash_at(at);
+            const int64_t candidate = last_seen[hash];
+            last_seen[hash] = static_cast<int64_t>(at);
+            if (candidate >= 0 && at - static_cast<size_t>(candidate) <= window) {
+                const size_t limit = std::min(data.size() - at, static_cast<size_t>(longest_match));
+                size_t length = 0;
+                while (length < limit && data[static_cast<size_t>(candidate) + length] == data[at + length])
+                    ++length;
+                if (length >= shortest_match) {
+                    match_length = static_cast<int>(length);
+                    match_distance = at - static_cast<size_t>(candidate);
+                }
+            }
+        }
+        if (match_length == 0) {
+            put_fixed_symbol(bits, data[at]);
+            ++at;
+            continue;
+        }
+        int code = 0;
+        while (code + 1 < static_cast<int>(std::size(length_base)) && length_base[code + 1] <= match_length)
+            ++code;
+        put_fixed_symbol(bits, 257 + code);
+        bits.put(static_cast<uint32_t>(match_length - length_base[code]), length_extra[code]);
+        int distance_code = 0;
+        while (distance_code + 1 < static_cast<int>(std::size(distance_base)) &&
+               distance_base[distance_code + 1] <= static_cast<int>(match_distance))
+            ++distance_code;
+        bits.put_code(static_cast<uint32_t>(distance_code), 5);
+        bits.put(static_cast<uint32_t>(match_distance - distance_base[distance_code]), distance_extra[distance_code]);
+        // Later matches may start inside this one.
+        for (size_t i = at + 1; i < at + match_length && i + shortest_match <= data.size(); ++i)
+            last_seen[hash_at(i)] = static_cast<int64_t>(i);
+        at += match_length;
+    }
+    put_fixed_symbol(bits, 256);  // the end of the block
+    bits.flush();
+    return out;
+}
+
+}  // namespace
+
 std::vector<uint8_t> encode_png(const TranslucentPicture& image)
 {
     const Picture& picture = image.picture;
     const std::vector<uint8_t>& opacity = image.opacity;
     constexpr uint8_t rgba = 6;
-    constexpr size_t largest_stored_block = 65535;
+    constexpr uint8_t filter_up = 2;  // each byte less the one above it: repeated rows become zeros
+    constexpr size_t bytes_per_pixel = 4;
     std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
     std::vector<uint8_t> header;
@@ -167,29 +289,29 @@ std::vector<uint8_t> encode_png(const TranslucentPicture& image)
     header.insert(header.end(), {8, rgba, 0, 0, 0});
     put_png_chunk(out, "IHDR", header);
 
-    std::vector<uint8_t> rows;
+    const size_t row_size = picture.width * bytes_per_pixel;
+    std::vector<uint8_t> pixels;
     for (int y = 0; y < picture.height; ++y) {
-        rows.push_back(0);  // no filter
         for (int x = 0; x < picture.width; ++x) {
             const Rgb c = picture.at(x, y);
-            rows.insert(rows.end(), {c.r, c.g, c.b, opacity[static_cast<size_t>(y) * picture.width + x]});
+            pixels.insert(pixels.end(), {c.r, c.g, c.b, opacity[static_cast<size_t>(y) * picture.width + x]});
+        }
+    }
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < picture.height; ++y) {
+        rows.push_back(filter_up);
+        for (size_t i = 0; i < row_size; ++i) {
+            const size_t here = y * row_size + i;
+            rows.push_back(static_cast<uint8_t>(pixels[here] - (y > 0 ? pixels[here - row_size] : 0)));
         }
     }
     std::vector<uint8_t> zlib{0x78, 0x01};
+    const std::vector<uint8_t> compressed = deflate(rows);
+    zlib.insert(zlib.end(), compressed.begin(), compressed.end());
     uint32_t a = 1, b = 0;
     for (const uint8_t byte : rows) {
         a = (a + byte) % 65521;
         b = (b + a) % 65521;
-    }
-    for (size_t at = 0; at < rows.size() || at == 0; at += largest_stored_block) {
-        const size_t length = std::min(largest_stored_block, rows.size() - at);
-        const bool last = at + length >= rows.size();
-        zlib.push_back(last ? 1 : 0);
-        put_u16(zlib, static_cast<uint16_t>(length));
-        put_u16(zlib, static_cast<uint16_t>(~length));
-        zlib.insert(zlib.end(), rows.begin() + at, rows.begin() + at + length);
-        if (last)
-            break;
     }
     put_u32_big_endian(zlib, (b << 16) | a);
     put_png_chunk(out, "IDAT", zlib);

@@ -1,7 +1,7 @@
 // Paints the game's five pictures from code and writes them as BMP files.
 //
 // Usage: paint_pictures FOLDER           the five pictures, as the game reads them
-//        paint_pictures --icon FILE.png  the desktop's menu icon, from the head
+//        paint_pictures --icon FILE.png [SIZE]  the menu icon, from the head (64 px, or SIZE)
 //        paint_pictures --ico FILE.ico   the same head as the Windows exe's icon
 // Every picture shares one light (from the upper left), one outline colour
 // and one set of wood, skin and steel tones, so the scene reads as one world.
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -439,8 +440,11 @@ TranslucentPicture paint_icon(int size)
             const float y0 = top + y * step;
             float r = 0, g = 0, b = 0;
             int opaque = 0, total = 0;
-            for (int sy = static_cast<int>(y0); sy < static_cast<int>(y0 + step); ++sy) {
-                for (int sx = static_cast<int>(x0); sx < static_cast<int>(x0 + step); ++sx) {
+            // At least the one pixel under it, where the icon is larger than the head.
+            const int y_end = std::max(static_cast<int>(y0) + 1, static_cast<int>(y0 + step));
+            const int x_end = std::max(static_cast<int>(std::floor(x0)) + 1, static_cast<int>(x0 + step));
+            for (int sy = static_cast<int>(y0); sy < y_end; ++sy) {
+                for (int sx = static_cast<int>(std::floor(x0)); sx < x_end; ++sx) {
                     ++total;
                     if (sx < left || sx >= right || sy < top || sy >= bottom || head.at(sx, sy) == see_through)
                         continue;
@@ -478,9 +482,16 @@ int main(int argc, char* argv[])
     // The desktop's menu icon, and the sizes Windows asks an exe's icon for.
     constexpr int menu_icon_size = 64;
     constexpr int windows_icon_sizes[] = {16, 24, 32, 48, 64};
-    const std::string option = argc == 3 ? argv[1] : "";
-    if (option == "--icon")
-        return save(argv[2], encode_png(paint_icon(menu_icon_size))) ? 0 : 1;
+    constexpr int largest_icon_size = 1024;
+    const std::string option = argc == 3 || argc == 4 ? argv[1] : "";
+    if (option == "--icon") {
+        const int size = argc == 4 ? std::atoi(argv[3]) : menu_icon_size;
+        if (size < 1 || size > largest_icon_size) {
+            std::fprintf(stderr, "paint_pictures: an icon is 1 to %d pixels wide, not %s\n", largest_icon_size, argv[3]);
+            return 2;
+        }
+        return save(argv[2], encode_png(paint_icon(size))) ? 0 : 1;
+    }
     if (option == "--ico") {
         std::vector<TranslucentPicture> icons;
         for (const int size : windows_icon_sizes)
@@ -488,7 +499,7 @@ int main(int argc, char* argv[])
         return save(argv[2], encode_ico(icons)) ? 0 : 1;
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: paint_pictures FOLDER | paint_pictures --icon FILE.png | "
+        std::fprintf(stderr, "usage: paint_pictures FOLDER | paint_pictures --icon FILE.png [SIZE] | "
                              "paint_pictures --ico FILE.ico\n");
         return 2;
     }

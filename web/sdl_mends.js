@@ -50,4 +50,40 @@ mergeInto(LibraryManager.library, {
     SDL.rwops.push({ filename: name, mimetype: Browser.getMimetype(name) });
     return id;
   },
+
+  // A phone has no keys: a finger down on the room is Space held, as on the
+  // desktop, and the page's "New table" control is N. Both reach the game
+  // as the key events SDL makes of real keys. And Emscripten handles no
+  // touchcancel: the cancelled finger stays down in its books, and a later
+  // touch with the same identifier (browsers reuse them) no longer steers.
+  // A cancelled touch ends here as a lifted one does.
+  page_controls__deps: ['$SDL'],
+  page_controls__postset: '_page_controls();',
+  page_controls: function() {
+    var SPACE = 32, N = 78;
+    var slamming = false;
+    function key(keyCode, down) {
+      if (!SDL.keyboardState) return;  // the game has not started SDL yet
+      SDL.receiveEvent({ type: down ? 'keydown' : 'keyup', keyCode: keyCode, preventDefault: function() {} });
+    }
+    function slamWhileTouched(event) {
+      var touched = event.touches.length > 0;
+      if (touched !== slamming) {
+        slamming = touched;
+        key(SPACE, slamming);
+      }
+    }
+    var canvas = Module['canvas'];
+    canvas.addEventListener('touchstart', slamWhileTouched, { passive: false });
+    canvas.addEventListener('touchend', slamWhileTouched, { passive: false });
+    canvas.addEventListener('touchcancel', function(event) {
+      SDL.receiveEvent({ type: 'touchend', changedTouches: event.changedTouches, touches: event.touches,
+                         preventDefault: function() { event.preventDefault(); } });
+      slamWhileTouched(event);
+    }, { passive: false });
+    Module['newTable'] = function() {
+      key(N, true);
+      key(N, false);
+    };
+  },
 });

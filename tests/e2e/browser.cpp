@@ -2,8 +2,13 @@
 // static file server for the page: what the browser launcher stands on.
 #include "browser.h"
 
+#include "frames.h"
+
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -82,6 +87,11 @@ constexpr PageKey page_keys[] = {
     {"Return", "Enter", "Enter", 13},
 };
 
+// A phone's or tablet's screen has twice the pixels of its CSS pixels, and
+// touch; a desktop's has one of each and a mouse.
+constexpr int touch_screen_pixel_ratio = 2;
+constexpr int touch_points = 5;
+
 // Keeps what the page reports on its own: console errors, uncaught exceptions.
 void note_event(Browser& browser, const std::string& message)
 {
@@ -93,6 +103,18 @@ void note_event(Browser& browser, const std::string& message)
 }
 
 }  // namespace
+
+bool emulate_screen(Browser& browser, const Screen& screen)
+{
+    const std::string metrics = "{\"width\":" + std::to_string(screen.width) + ",\"height\":" +
+                                std::to_string(screen.height) + ",\"deviceScaleFactor\":" +
+                                std::to_string(screen.touch ? touch_screen_pixel_ratio : 1) +
+                                ",\"mobile\":" + (screen.touch ? "true" : "false") + "}";
+    const std::string touch = std::string("{\"enabled\":") + (screen.touch ? "true" : "false") +
+                              ",\"maxTouchPoints\":" + std::to_string(screen.touch ? touch_points : 1) + "}";
+    return !send_command(browser, "Emulation.setDeviceMetricsOverride", metrics).empty() &&
+           !send_command(browser, "Emulation.setTouchEmulationEnabled", touch).empty();
+}
 
 std::string json_string(const std::string& text)
 {
@@ -138,7 +160,7 @@ FileServer::~FileServer()
         close(first_line);
 }
 
-Browser::Browser(const std::string& url)
+Browser::Browser(const std::string& url, const std::optional<Screen>& screen)
 {
     // A browser that dies must fail the test, not end it on a write to its pipe.
     signal(SIGPIPE, SIG_IGN);
@@ -179,6 +201,12 @@ Browser::Browser(const std::string& url)
     }
     send_command(*this, "Runtime.enable", "{}");
     send_command(*this, "Page.enable", "{}");
+    if (screen && !emulate_screen(*this, *screen)) {
+        failure = "Chromium would not show the page on a " + std::to_string(screen->width) + "x" +
+                  std::to_string(screen->height) + " screen";
+        session.clear();
+        return;
+    }
     send_command(*this, "Page.navigate", "{\"url\":" + json_string(url) + "}");
 }
 
@@ -228,19 +256,58 @@ std::string evaluate(Browser& browser, const std::string& expression)
     return string_field(reply, "value");
 }
 
+std::optional<PageBox> element_box(Browser& browser, const std::string& id)
+{
+    const std::string box = evaluate(
+        browser, "(() => { const e = document.getElementById(" + json_string(id) + "); if (!e) return '';"
+                 " const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height].join(' '); })()");
+    PageBox found;
+    if (std::sscanf(box.c_str(), "%lf %lf %lf %lf", &found.left, &found.top, &found.width, &found.height) != 4)
+        return std::nullopt;
+    return found;
+}
+
+std::optional<int> whole_css_pixel_over(double start, double shown_size, int game_pixels, int game_pixel)
+{
+    // The browser maps a whole CSS pixel c to game pixel (c - start) * game_pixels / shown_size,
+    // rounded down; the first c inside game_pixel is the one to give.
+    const double scale = shown_size / game_pixels;
+    const int offset = static_cast<int>(std::ceil(game_pixel * scale - 1e-9));
+    if (static_cast<int>(std::floor(offset / scale + 1e-9)) != game_pixel)
+        return std::nullopt;
+    return static_cast<int>(std::lround(start)) + offset;
+}
+
 bool move_pointer_over_canvas(Browser& browser, int x, int y)
 {
-    const std::string corner =
-        evaluate(browser, "(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
-                          " return Math.round(r.left) + ' ' + Math.round(r.top); })()");
-    const size_t space = corner.find(' ');
-    if (space == std::string::npos)
+    const std::optional<PageBox> canvas = element_box(browser, "canvas");
+    if (!canvas)
         return false;
-    const int left = std::atoi(corner.c_str());
-    const int top = std::atoi(corner.c_str() + space + 1);
+    const std::optional<int> css_x = whole_css_pixel_over(canvas->left, canvas->width, game_width, x);
+    const std::optional<int> css_y = whole_css_pixel_over(canvas->top, canvas->height, game_height, y);
+    if (!css_x || !css_y)
+        return false;
     return !send_command(browser, "Input.dispatchMouseEvent",
-                         "{\"type\":\"mouseMoved\",\"x\":" + std::to_string(left + x) +
-                             ",\"y\":" + std::to_string(top + y) + "}")
+                         "{\"type\":\"mouseMoved\",\"x\":" + std::to_string(*css_x) +
+                             ",\"y\":" + std::to_string(*css_y) + "}")
+                .empty();
+}
+
+bool show_on_screen(Browser& browser, const Screen& screen)
+{
+    return emulate_screen(browser, screen) && !send_command(browser, "Page.reload", "{}").empty();
+}
+
+bool touch_page(Browser& browser, const char* type, double x, double y, int finger)
+{
+    // The touches still down after it: none once the only finger lifts.
+    const bool lifted = std::string(type) == "touchEnd" || std::string(type) == "touchCancel";
+    std::ostringstream point;
+    point.precision(10);
+    point << "{\"x\":" << x << ",\"y\":" << y << ",\"id\":" << finger << "}";
+    return !send_command(browser, "Input.dispatchTouchEvent",
+                         std::string("{\"type\":") + json_string(type) + ",\"touchPoints\":[" +
+                             (lifted ? "" : point.str()) + "]}")
                 .empty();
 }
 

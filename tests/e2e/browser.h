@@ -24,6 +24,14 @@ struct FileServer {
     FileServer& operator=(const FileServer&) = delete;
 };
 
+// The screen a page is shown on, in CSS pixels: a desktop window, or a
+// phone's or tablet's screen with touch.
+struct Screen {
+    int width = 0;
+    int height = 0;
+    bool touch = false;
+};
+
 // One headless Chromium with its profile in a folder of its own, showing one
 // page; ended when destroyed.
 struct Browser {
@@ -36,7 +44,8 @@ struct Browser {
     std::string unread;                    // bytes read past the last message
     std::vector<std::string> page_errors;  // console errors and uncaught exceptions, as they came
 
-    explicit Browser(const std::string& url);
+    // Opens `url` on `screen`, or in an 800x700 desktop window.
+    explicit Browser(const std::string& url, const std::optional<Screen>& screen = std::nullopt);
     ~Browser();
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
@@ -61,6 +70,30 @@ bool press_key_on_page(Browser& browser, const char* keysym_name, bool down);
 
 // The keys the page can be given, named as X names them.
 std::vector<std::string> page_key_names();
+
+// Shows the page on another screen, reloading it; false if the browser refused.
+bool show_on_screen(Browser& browser, const Screen& screen);
+bool emulate_screen(Browser& browser, const Screen& screen);  // the same, without the reload
+
+// The whole CSS pixel whose position the browser maps to `game_pixel` of a
+// canvas `game_pixels` wide shown `shown_size` CSS pixels wide from `start`;
+// nothing where no whole CSS pixel maps to it (a canvas shown smaller).
+std::optional<int> whole_css_pixel_over(double start, double shown_size, int game_pixels, int game_pixel);
+
+// A finger on the page, at CSS pixels (x, y): `type` is touchStart,
+// touchMove, touchEnd or touchCancel, as the DevTools name them.
+bool touch_page(Browser& browser, const char* type, double x, double y, int finger = 0);
+
+// A box on the page, in CSS pixels.
+struct PageBox {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// Where the element with `id` stands on the page; nothing if it does not.
+std::optional<PageBox> element_box(Browser& browser, const std::string& id);
 
 // A string as a JSON literal.
 std::string json_string(const std::string& text);

@@ -151,15 +151,18 @@ void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
 {
     const std::string page = folder.path + "/page";
     std::filesystem::create_directories(page);
-    for (const char* file : {"index.html", "index.js", "index.wasm"})
-        std::filesystem::copy_file(launcher.game + "/" + file, page + "/" + file);
+    for (const auto& file : std::filesystem::directory_iterator(launcher.game)) {
+        const std::string name = file.path().filename().string();
+        if (name.rfind("pictures.", 0) != 0)
+            std::filesystem::copy_file(file.path(), page + "/" + name);
+    }
     ::testing::AssertionResult packed = run_command({platform_setting("pack_pictures"), folder.path, page});
     if (!packed)
         return packed << "\n(packing the test's pictures for the page)";
     site.emplace(page);
     if (site->port <= 0)
         return ::testing::AssertionFailure() << site->failure;
-    browser.emplace("http://127.0.0.1:" + std::to_string(site->port) + "/index.html");
+    browser.emplace("http://127.0.0.1:" + std::to_string(site->port) + "/index.html", page_screen);
     if (!browser->running())
         return ::testing::AssertionFailure() << browser->failure;
 
@@ -172,7 +175,13 @@ void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
     };
     view.screenshot = [this] { return decode_screenshot(evaluate(*browser, read_canvas)); };
     view.move_pointer = [this](int x, int y) {
-        EXPECT_TRUE(move_pointer_over_canvas(*browser, x, y)) << "the page took no pointer move to " << x << ", " << y;
+        if (!move_pointer_over_canvas(*browser, x, y)) {
+            const std::optional<PageBox> canvas = element_box(*browser, "canvas");
+            ADD_FAILURE() << "the page took no pointer move to " << x << ", " << y << "; its canvas: "
+                          << (canvas ? std::to_string(canvas->width) + "x" + std::to_string(canvas->height) + " at " +
+                                           std::to_string(canvas->left) + ", " + std::to_string(canvas->top)
+                                     : std::string("none"));
+        }
     };
     view.key = [this](const char* name, bool down) {
         EXPECT_TRUE(can_press(launcher, name) && press_key_on_page(*browser, name, down))
@@ -211,6 +220,20 @@ void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
     const ::testing::AssertionResult launched = launch(arguments, extra_environment);
     if (!launched)
         return launched;
+    if (!in_browser()) {
+        const ::testing::AssertionResult found = find_game_window(server->display, *game, window);
+        if (!found)
+            return found;
+        view.move_pointer(centre_x, centre_y);
+        ::testing::AssertionResult located = locate_game_area(window);
+        if (!located)
+            return located << "; " << game->report();
+    }
+    return first_frame();
+}
+
+::testing::AssertionResult PlayedGame::first_frame()
+{
     if (in_browser()) {
         ExitResult ended;
         const bool shows_game = wait_until([&] {
@@ -225,14 +248,6 @@ void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
             return ::testing::AssertionFailure()
                    << "the page showed no game within " << seconds_text(condition_deadline) << "; its status line: '"
                    << evaluate(*browser, "document.getElementById('status').textContent") << "'";
-    } else {
-        const ::testing::AssertionResult found = find_game_window(server->display, *game, window);
-        if (!found)
-            return found;
-        view.move_pointer(centre_x, centre_y);
-        ::testing::AssertionResult located = locate_game_area(window);
-        if (!located)
-            return located << "; " << game->report();
     }
     // The pointer may have been placed before the game area was known: place it again.
     view.move_pointer(centre_x, centre_y);

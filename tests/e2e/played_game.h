@@ -50,6 +50,10 @@ protected:
     [[nodiscard]] ::testing::AssertionResult start_game(const std::vector<std::string>& arguments = {},
                                                         const std::map<std::string, std::string>& extra_environment = {});
 
+    // Waits for the started game's first exact frame, the arm centred on
+    // the pointer (after a page is reloaded, say).
+    [[nodiscard]] ::testing::AssertionResult first_frame();
+
     // Polls screenshots until an exact frame satisfies `wanted`; the failure
     // says what the last screenshot showed.
     [[nodiscard]] ::testing::AssertionResult wait_for_frame(
@@ -73,6 +77,7 @@ protected:
     GameWindow window;
 
     // On a page:
+    std::optional<Screen> page_screen;  // the screen it is shown on; a desktop window if none
     std::optional<FileServer> site;
     std::optional<Browser> browser;
 

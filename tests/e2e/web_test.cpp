@@ -1,10 +1,70 @@
 // What only the browser's page shows: what it says when the run ends, or
-// when the game cannot start.
+// when the game cannot start; touch on a phone's screen, the room fitted to
+// any screen, play with no network after one visit, and installing it.
 #include "played_game.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
+
+constexpr Screen phone_portrait{390, 844, true};
+constexpr Screen phone_landscape{844, 390, true};
+constexpr int aspect_step = 4;  // the room is shown a multiple of 4 CSS pixels wide: 4:3 on whole pixels
+
+std::string screen_name(const ::testing::TestParamInfo<Screen>& info)
+{
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+           (info.param.touch ? "Touch" : "");
+}
+
+// The middle of game pixel (x, y), where the canvas is on the page, in CSS pixels.
+struct PagePoint {
+    double x = 0;
+    double y = 0;
+};
+
+std::optional<PagePoint> over_game_pixel(Browser& browser, int x, int y)
+{
+    const std::optional<PageBox> canvas = element_box(browser, "canvas");
+    if (!canvas)
+        return std::nullopt;
+    return PagePoint{canvas->left + (x + 0.5) * canvas->width / game_width,
+                     canvas->top + (y + 0.5) * canvas->height / game_height};
+}
+
+// A finger on the page over game pixel (x, y).
+::testing::AssertionResult finger(Browser& browser, const char* type, int x, int y, int id = 0)
+{
+    const std::optional<PagePoint> at = over_game_pixel(browser, x, y);
+    if (!at)
+        return ::testing::AssertionFailure() << "no canvas on the page";
+    if (!touch_page(browser, type, at->x, at->y, id))
+        return ::testing::AssertionFailure() << "the page took no " << type;
+    return ::testing::AssertionSuccess();
+}
+
+// A tap (touch screens) or a click (desktops) on the middle of a control.
+::testing::AssertionResult press_control(Browser& browser, const std::string& id, bool by_touch)
+{
+    const std::optional<PageBox> box = element_box(browser, id);
+    if (!box || box->width <= 0)
+        return ::testing::AssertionFailure() << "no control '" << id << "' shown on the page";
+    const double x = box->left + box->width / 2;
+    const double y = box->top + box->height / 2;
+    if (by_touch) {
+        if (!touch_page(browser, "touchStart", x, y, 0) || !touch_page(browser, "touchEnd", x, y, 0))
+            return ::testing::AssertionFailure() << "the page took no tap on '" << id << "'";
+        return ::testing::AssertionSuccess();
+    }
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+        const std::string event = std::string("{\"type\":\"") + type + "\",\"x\":" + std::to_string(x) +
+                                  ",\"y\":" + std::to_string(y) + ",\"button\":\"left\",\"clickCount\":1}";
+        if (send_command(browser, "Input.dispatchMouseEvent", event).empty())
+            return ::testing::AssertionFailure() << "the page took no click on '" << id << "'";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 std::string status_line(Browser& browser)
 {
@@ -30,6 +90,164 @@ TEST_F(PlayedGame, AMissingPictureShowsItsLineOnThePage)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(status_line(*browser), "mordavex: cannot load img/head.bmp: Couldn't open img/head.bmp");
     EXPECT_EQ(evaluate(*browser, "document.getElementById('status').className"), "error");
+}
+
+// On a phone's screen, in either orientation: fingers steer, slam, and bring
+// a new table, pixel-exact against the composed frames.
+class OnAPhone : public PlayedGame, public ::testing::WithParamInterface<Screen> {
+protected:
+    void SetUp() override
+    {
+        PlayedGame::SetUp();
+        page_screen = GetParam();
+    }
+};
+
+TEST_P(OnAPhone, AFingerSteersTheFistAndHoldsItDownUntilItLifts)
+{
+    ASSERT_TRUE(start_game());
+    ASSERT_TRUE(finger(*browser, "touchStart", 150, 100));
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == 50 && f.arm_y == lowest_y; }))
+        << "the fist under the finger, driven down while it stays";
+    for (const int x : {400, 600, 20}) {
+        ASSERT_TRUE(finger(*browser, "touchMove", x, 200));
+        EXPECT_TRUE(wait_for_frame([&](const FramePlacement& f) { return f.arm_x == x - pointer_offset; }))
+            << "finger at " << x;
+    }
+    ASSERT_TRUE(finger(*browser, "touchEnd", 20, 200));
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; })) << "risen once lifted";
+}
+
+TEST_P(OnAPhone, AFingerHeldOverTheTableSmashesItAndNewTableBringsAnother)
+{
+    ASSERT_TRUE(start_game());
+    const FramePlacement before = shown;
+    ASSERT_TRUE(finger(*browser, "touchStart", before.table_x + pointer_offset, 100));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x));
+    EXPECT_EQ(shown.table_x, before.table_x) << "smashed where it stood";
+    EXPECT_EQ(shown.table_y, before.table_y);
+    ASSERT_TRUE(finger(*browser, "touchEnd", before.table_x + pointer_offset, 100));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }, before.table_x));
+    EXPECT_TRUE(shown.table_smashed) << "stays smashed until a new table";
+
+    ASSERT_TRUE(press_control(*browser, "new-table", true));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
+    EXPECT_EQ(shown.arm_y, rest_y) << "a tap on the control is no slam";
+}
+
+TEST_P(OnAPhone, ACancelledTouchReleasesTheSlamAndTheNextTouchSteers)
+{
+    ASSERT_TRUE(start_game());
+    ASSERT_TRUE(finger(*browser, "touchStart", 0, 100));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == -100 && f.arm_y == lowest_y; }));
+    ASSERT_TRUE(finger(*browser, "touchCancel", 0, 100));
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }))
+        << "a cancelled touch lets the fist rise";
+    // Browsers give the next touch the identifier the cancelled one had.
+    ASSERT_TRUE(finger(*browser, "touchStart", 300, 100));
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == 200; }))
+        << "the next touch steers again";
+    ASSERT_TRUE(finger(*browser, "touchEnd", 300, 100));
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, OnAPhone, ::testing::Values(phone_portrait, phone_landscape), screen_name);
+
+TEST_F(PlayedGame, NewTableWorksWithAMouseToo)
+{
+    ASSERT_TRUE(start_game());
+    const FramePlacement before = shown;
+    view.move_pointer(before.table_x + pointer_offset, 100);
+    view.key("space", true);
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x));
+    view.key("space", false);
+    ASSERT_TRUE(press_control(*browser, "new-table", false));
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
+}
+
+// On any screen the room is the largest 4:3 box beside the page's controls,
+// on whole CSS pixels, the page never scrolls sideways, and a pointer over
+// canvas pixel x puts the fist at x - 100.
+class OnAnyScreen : public PlayedGame, public ::testing::WithParamInterface<Screen> {
+protected:
+    void SetUp() override
+    {
+        PlayedGame::SetUp();
+        page_screen = GetParam();
+    }
+};
+
+TEST_P(OnAnyScreen, TheRoomIsTheLargestThatFitsAndThePointerMapsExactly)
+{
+    ASSERT_TRUE(start_game());
+    const std::optional<PageBox> room = element_box(*browser, "room");
+    const std::optional<PageBox> canvas = element_box(*browser, "canvas");
+    ASSERT_TRUE(room && canvas);
+    const int fitting = static_cast<int>(std::floor(std::min(room->width, room->height * 4 / 3) / aspect_step)) *
+                        aspect_step;
+    EXPECT_EQ(canvas->width, fitting) << "room " << room->width << "x" << room->height;
+    EXPECT_EQ(canvas->height * 4, canvas->width * 3) << "4:3";
+    EXPECT_EQ(canvas->left, std::floor(canvas->left)) << "on a whole CSS pixel";
+    EXPECT_EQ(canvas->top, std::floor(canvas->top)) << "on a whole CSS pixel";
+    EXPECT_LE(canvas->top + canvas->height, GetParam().height);
+    EXPECT_EQ(evaluate(*browser, "String(document.documentElement.scrollWidth <= window.innerWidth)"), "true")
+        << "the page scrolls sideways";
+    EXPECT_EQ(evaluate(*browser, "String(document.documentElement.scrollHeight <= window.innerHeight)"), "true")
+        << "the page scrolls";
+
+    // Whole CSS pixels across the room, left edge to right edge: each maps
+    // to the game pixel the browser computes for it.
+    const int left = static_cast<int>(canvas->left);
+    const int y = static_cast<int>(canvas->top + canvas->height / 4);
+    for (const int css_x : {left, left + static_cast<int>(canvas->width / 3), left + static_cast<int>(canvas->width) - 1}) {
+        const int game_x = static_cast<int>((css_x - left) * game_width / canvas->width);
+        const std::string event = "{\"type\":\"mouseMoved\",\"x\":" + std::to_string(css_x) +
+                                  ",\"y\":" + std::to_string(y) + "}";
+        ASSERT_FALSE(send_command(*browser, "Input.dispatchMouseEvent", event).empty());
+        EXPECT_TRUE(wait_for_frame([&](const FramePlacement& f) { return f.arm_x == game_x - pointer_offset; },
+                                   game_x - pointer_offset))
+            << "pointer at CSS x " << css_x << ", game x " << game_x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, OnAnyScreen,
+                         ::testing::Values(phone_portrait, phone_landscape, Screen{1024, 768, false},
+                                           Screen{1920, 1080, false}),
+                         screen_name);
+
+// After one visit the page plays with its server gone: every file it needs
+// comes from the service worker's cache.
+TEST_F(PlayedGame, PlaysAgainOfflineAfterOneVisit)
+{
+    ASSERT_TRUE(start_game());
+    const std::string cached = evaluate(
+        *browser, "navigator.serviceWorker.ready"
+                  ".then(() => caches.keys()).then((names) => Promise.all(names.map((name) => caches.open(name))))"
+                  ".then((caches) => Promise.all(caches.map((cache) => cache.keys())))"
+                  ".then((lists) => String(lists.flat().length))");
+    EXPECT_GE(std::atoi(cached.c_str()), 9) << "the page's files in the offline cache";
+    site.reset();  // the server is gone
+    ASSERT_FALSE(send_command(*browser, "Page.reload", "{}").empty());
+    EXPECT_TRUE(first_frame()) << "the first frame, offline";
+    EXPECT_EQ(shown.arm_y, rest_y);
+}
+
+TEST_F(PlayedGame, ChromiumFindsThePageInstallable)
+{
+    ASSERT_TRUE(start_game());
+    ASSERT_EQ(evaluate(*browser, "navigator.serviceWorker.ready.then(() => 'ready')"), "ready");
+    const std::string reply = send_command(*browser, "Page.getInstallabilityErrors", "{}");
+    EXPECT_NE(reply.find("\"installabilityErrors\":[]"), std::string::npos) << reply;
+}
+
+TEST_F(PlayedGame, TheHelpLineNamesThePlayersOwnControls)
+{
+    ASSERT_TRUE(start_game());
+    EXPECT_NE(evaluate(*browser, "document.getElementById('help').textContent").find("mouse"), std::string::npos);
+    ASSERT_TRUE(show_on_screen(*browser, phone_portrait));
+    ASSERT_TRUE(first_frame());
+    const std::string help = evaluate(*browser, "document.getElementById('help').textContent");
+    EXPECT_NE(help.find("Touch"), std::string::npos) << help;
+    EXPECT_EQ(help.find("Space"), std::string::npos) << help;
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Writes FOLDER/service-worker.js for the page in FOLDER: it caches every
+# file there, under a name made of the release's version and a hash of the
+# files, so that each build's page replaces the last one's.
+# Usage: write-service-worker.sh FOLDER
+set -euo pipefail
+folder=$1
+web=$(cd "$(dirname "$0")" && pwd)
+version=$(sed -n 's/^project(mordavex VERSION \([0-9.]*\).*/\1/p' "$web/../CMakeLists.txt")
+[ -n "$version" ] || { echo "write-service-worker: no version in CMakeLists.txt" >&2; exit 1; }
+cd "$folder"
+files=$(LC_ALL=C ls | grep -vx 'service-worker.js')
+build=$(sha256sum $files | sha256sum | cut -c1-12)
+# The folder itself too: a static host answers it with index.html.
+list="'./'"
+for file in $files; do list="$list, '$file'"; done
+sed -e "s|@VERSION@|$version|" -e "s|@BUILD@|$build|" -e "s|@FILES@|$list|" "$web/service-worker.js.in" > service-worker.js
