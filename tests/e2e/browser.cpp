@@ -102,7 +102,41 @@ void note_event(Browser& browser, const std::string& message)
         browser.page_errors.push_back("console.error: " + string_field(message, "value"));
 }
 
+// The canvas's pixels, without alpha, as base64: one string over the pipe.
+constexpr const char* read_canvas =
+    "(() => { const c = document.getElementById('canvas');"
+    " const d = c.getContext('2d').getImageData(0, 0, 640, 480).data; const rgb = [];"
+    " for (let i = 0; i < d.length; i += 4) rgb.push(String.fromCharCode(d[i], d[i + 1], d[i + 2]));"
+    " return btoa(rgb.join('')); })()";
+
+Picture decode_canvas(const std::string& base64)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char c : base64) {
+        const size_t value = alphabet.find(c);
+        if (value == std::string::npos)
+            continue;
+        bits = (bits << 6) | static_cast<uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<uint8_t>(bits >> count));
+        }
+    }
+    Picture picture = make_picture(game_width, game_height, Rgb{});
+    if (bytes.size() != picture.pixels.size() * 3)
+        return picture;
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+    return picture;
+}
+
 }  // namespace
+
+Picture canvas_picture(Browser& browser) { return decode_canvas(evaluate(browser, read_canvas)); }
 
 bool emulate_screen(Browser& browser, const Screen& screen)
 {

@@ -84,6 +84,10 @@ std::optional<int> whole_css_pixel_over(double start, double shown_size, int gam
 // touchMove, touchEnd or touchCancel, as the DevTools name them.
 bool touch_page(Browser& browser, const char* type, double x, double y, int finger = 0);
 
+// The canvas's 640x480 pixels as the game drew them, as RGB; black if they
+// cannot be read.
+Picture canvas_picture(Browser& browser);
+
 // A box on the page, in CSS pixels.
 struct PageBox {
     double left = 0;

@@ -10,38 +10,6 @@ namespace {
 constexpr int centre_x = 320;
 constexpr int centre_y = 240;
 
-// The canvas's pixels, without alpha, as base64: one string over the pipe.
-constexpr const char* read_canvas =
-    "(() => { const c = document.getElementById('canvas');"
-    " const d = c.getContext('2d').getImageData(0, 0, 640, 480).data; const rgb = [];"
-    " for (let i = 0; i < d.length; i += 4) rgb.push(String.fromCharCode(d[i], d[i + 1], d[i + 2]));"
-    " return btoa(rgb.join('')); })()";
-
-Picture decode_screenshot(const std::string& base64)
-{
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<uint8_t> bytes;
-    uint32_t bits = 0;
-    int count = 0;
-    for (const char c : base64) {
-        const size_t value = alphabet.find(c);
-        if (value == std::string::npos)
-            continue;
-        bits = (bits << 6) | static_cast<uint32_t>(value);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(static_cast<uint8_t>(bits >> count));
-        }
-    }
-    Picture picture = make_picture(game_width, game_height, Rgb{});
-    if (bytes.size() != picture.pixels.size() * 3)
-        return picture;
-    for (size_t i = 0; i < picture.pixels.size(); ++i)
-        picture.pixels[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
-    return picture;
-}
-
 std::string placement_text(const FramePlacement& f)
 {
     return "arm at (" + std::to_string(f.arm_x) + ", " + std::to_string(f.arm_y) + "), " +
@@ -173,7 +141,7 @@ void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
                         " document.getElementById('canvas').width === 640 &&"
                         " document.getElementById('canvas').height === 480)") == "true";
     };
-    view.screenshot = [this] { return decode_screenshot(evaluate(*browser, read_canvas)); };
+    view.screenshot = [this] { return canvas_picture(*browser); };
     view.move_pointer = [this](int x, int y) {
         if (!move_pointer_over_canvas(*browser, x, y)) {
             const std::optional<PageBox> canvas = element_box(*browser, "canvas");

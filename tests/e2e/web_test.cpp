@@ -150,6 +150,19 @@ TEST_P(OnAPhone, ACancelledTouchReleasesTheSlamAndTheNextTouchSteers)
     ASSERT_TRUE(finger(*browser, "touchEnd", 300, 100));
 }
 
+TEST_P(OnAPhone, FullScreenFillsTheScreenAndPlayGoesOn)
+{
+    ASSERT_TRUE(start_game());
+    ASSERT_EQ(evaluate(*browser, "String(document.fullscreenEnabled)"), "true") << "no Fullscreen API here";
+    ASSERT_TRUE(press_control(*browser, "full-screen", true));
+    EXPECT_TRUE(wait_until([&] { return evaluate(*browser, "String(!!document.fullscreenElement)") == "true"; }))
+        << "the page never went full screen";
+    ASSERT_TRUE(finger(*browser, "touchStart", 300, 100));
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == 200; })) << "steering, full screen";
+    ASSERT_TRUE(finger(*browser, "touchEnd", 300, 100));
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Page, OnAPhone, ::testing::Values(phone_portrait, phone_landscape), screen_name);
 
 TEST_F(PlayedGame, NewTableWorksWithAMouseToo)
@@ -160,6 +173,8 @@ TEST_F(PlayedGame, NewTableWorksWithAMouseToo)
     view.key("space", true);
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x));
     view.key("space", false);
+    // Risen first: a fist still low would smash a new table placed under it.
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }, before.table_x));
     ASSERT_TRUE(press_control(*browser, "new-table", false));
     EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
 }
