@@ -213,7 +213,7 @@ int main(int argc, char* argv[])
         const double floor = measure(argv[2], "floor.html", length, screen);
         const double game = measure(argv[1], "index.html", length, screen);
         std::printf("| %s | %.1f %% | %.1f %% | %.2f |\n",
-                    screen ? "phone, 390x844, by touch" : "desktop window, 800x700, mouse and keys", floor, game,
+                    screen ? "phone, 390x844, by touch" : "desktop window, 1024x768, mouse and keys", floor, game,
                     game / floor);
     }
     std::printf("\n(CPU of the whole browser, share of one core; the target is mordavex at most %.2f times the "

@@ -207,7 +207,7 @@ Browser::Browser(const std::string& url, const std::optional<Screen>& screen)
     process.emplace(std::vector<std::string>{"chromium", "--headless=new", "--no-sandbox", "--disable-gpu",
                                              "--no-first-run", "--disable-background-networking",
                                              "--disable-component-update", "--disable-sync", "--disable-extensions",
-                                             "--mute-audio", "--window-size=800,700", "--remote-debugging-pipe",
+                                             "--mute-audio", "--remote-debugging-pipe",
                                              "--user-data-dir=" + profile.path + "/profile", "about:blank"},
                     std::map<std::string, std::string>{{"HOME", profile.path}}, std::string{},
                     std::vector<std::pair<int, int>>{{browser_reads_fd, to_browser[0]},
@@ -235,9 +235,11 @@ Browser::Browser(const std::string& url, const std::optional<Screen>& screen)
     }
     send_command(*this, "Runtime.enable", "{}");
     send_command(*this, "Page.enable", "{}");
-    if (screen && !emulate_screen(*this, *screen)) {
-        failure = "Chromium would not show the page on a " + std::to_string(screen->width) + "x" +
-                  std::to_string(screen->height) + " screen";
+    // A desktop window's size, set exactly: a headless window's own is less its browser's bars.
+    const Screen shown_on = screen.value_or(desktop_screen);
+    if (!emulate_screen(*this, shown_on)) {
+        failure = "Chromium would not show the page on a " + std::to_string(shown_on.width) + "x" +
+                  std::to_string(shown_on.height) + " screen";
         session.clear();
         return;
     }

@@ -32,6 +32,11 @@ struct Screen {
     bool touch = false;
 };
 
+// Where a page is shown unless a test says otherwise: a desktop window
+// whose room shows the game larger than 640x480, so that every game pixel
+// has a whole CSS pixel over it for the mouse.
+constexpr Screen desktop_screen{1024, 768, false};
+
 // One headless Chromium with its profile in a folder of its own, showing one
 // page; ended when destroyed.
 struct Browser {
@@ -44,7 +49,7 @@ struct Browser {
     std::string unread;                    // bytes read past the last message
     std::vector<std::string> page_errors;  // console errors and uncaught exceptions, as they came
 
-    // Opens `url` on `screen`, or in an 800x700 desktop window.
+    // Opens `url` on `screen`, or on `desktop_screen`.
     explicit Browser(const std::string& url, const std::optional<Screen>& screen = std::nullopt);
     ~Browser();
     Browser(const Browser&) = delete;
