@@ -5,9 +5,11 @@
 # The build packs the project's img/; the browser tests pack their own.
 # Usage: pack-pictures.sh FOLDER OUT_DIR
 set -euo pipefail
-folder=$1 out=$2
+folder=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
 packer="$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py"
-mkdir -p "$out"
-cd "$folder"
-python3 "$packer" "$out/pictures.data" --preload img@img --use-preload-plugins \
-  --js-output="$out/pictures.js"
+# The packer writes the data file's name, as given, into pictures.js, which
+# every player downloads: run it where the data file goes, and name it alone.
+cd "$out"
+python3 "$packer" pictures.data --preload "$folder/img@img" --use-preload-plugins --js-output=pictures.js
