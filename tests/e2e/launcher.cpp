@@ -37,7 +37,7 @@ Settings read_platform_file(const std::string& path)
 // the library path.
 Launcher native_launcher(const std::string& name, const std::string& game, Settings& settings)
 {
-    Launcher launcher{name, game, {game}, {}, {}, {}, {}, {}};
+    Launcher launcher{name, game, {game}, {}, {}, {}, {}, {}, {}};
     if (name == "compat") {
         const std::string compat_dir = settings["compat_dir"];
         if (!std::filesystem::exists(compat_dir))
@@ -54,10 +54,10 @@ Launcher native_launcher(const std::string& name, const std::string& game, Setti
     return launcher;
 }
 
-// The Windows exe under Wine, in a prefix made for the tests (see
+// The Windows exe under Wine, in a copy of a prefix made for the tests (see
 // wine_prefix.sh): without a window manager Wine must draw its own frame,
-// or keys are lost and closing blocks. Each run ends its Wine server, so
-// the next starts clean on its own X server.
+// or keys are lost and closing blocks. Each game's server is ended after
+// it, so nothing of Wine outlives its test.
 //
 // The game is started through `cmd /c`, which waits for it and exits with
 // its exit code as Windows reports it. Started directly, the exit status
@@ -65,17 +65,14 @@ Launcher native_launcher(const std::string& name, const std::string& game, Setti
 // while a busy machine is slow to finish the game's exit.
 Launcher wine_launcher(const std::string& game, Settings& settings)
 {
-    const std::string prefix = settings["wineprefix"];
-    // Waits for the killed server to be gone as well, so that the next game
-    // cannot join a server that is still ending and die with it.
-    Launcher launcher{"wine", game, {"wine", "cmd", "/c", windows_path(game)}, {},
-                      {"sh", "-c", "wineserver -k; wineserver -w"}, {}, {}, {}};
+    Launcher launcher{"wine", game, {"wine", "cmd", "/c", windows_path(game)}, {}, {}, {}, {}, {}, {}};
     launcher.platform_lines = wine_own_lines;
-    launcher.environment = {{"WINEPREFIX", prefix},
-                            {"WINEDEBUG", "-all"},
-                            {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
-    if (!std::filesystem::exists(prefix + "/system.reg"))
-        launcher.unavailable = "no Wine prefix in '" + prefix + "' (made by the wine_prefix test fixture)";
+    launcher.prefix_template = settings["wineprefix"];
+    launcher.environment = {{"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+    if (!std::filesystem::exists(launcher.prefix_template + "/system.reg"))
+        launcher.unavailable = "no Wine prefix in '" + launcher.prefix_template + "' (made by the wine_prefix test fixture)";
+    else if (!std::filesystem::exists(settings["make_prefix"]))
+        launcher.unavailable = "no prefix script at '" + settings["make_prefix"] + "' in the platform file";
     return launcher;
 }
 
@@ -83,7 +80,7 @@ Launcher wine_launcher(const std::string& game, Settings& settings)
 // (see played_game.cpp): the launcher only says where the page is.
 Launcher web_launcher(const std::string& game)
 {
-    Launcher launcher{"web", game, {game}, {}, {}, {}, {}, {}};
+    Launcher launcher{"web", game, {game}, {}, {}, {}, {}, {}, {}};
     // A page has no command line, no environment and no window manager,
     // and the browser, not SDL, decodes its pictures.
     launcher.can = {false, false, false, false, page_key_names()};

@@ -3,7 +3,7 @@
 // CTest points MORDAVEX_E2E_PLATFORM at a platform file of `key=value`
 // lines: `launcher` (classic, compat, wine or web), `game` (the game to play),
 // and what that launcher needs besides (`compat_dir`, `wineprefix`,
-// `pack_pictures`).
+// `pack_pictures`, `make_prefix`).
 #pragma once
 
 #include <map>
@@ -36,6 +36,10 @@ struct Launcher {
     // How the lines start that the platform itself writes beside the
     // game's own, such as Wine's diagnostics ('#' stands for any hex digit).
     std::vector<std::string> platform_lines;
+    // Wine's: the prefix that each game plays in a copy of, in its test's
+    // folder, so that no game starts where an earlier one's server has just
+    // been ended. Empty for other launchers.
+    std::string prefix_template;
 };
 
 // What Wine says of itself whatever WINEDEBUG asks, beside a game's own

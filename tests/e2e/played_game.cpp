@@ -9,6 +9,8 @@ namespace {
 
 constexpr int centre_x = 320;
 constexpr int centre_y = 240;
+// Copying a Wine prefix of some 700 MB, most of it in the page cache.
+constexpr std::chrono::seconds prefix_copy_deadline{60};
 
 std::string placement_text(const FramePlacement& f)
 {
@@ -32,6 +34,13 @@ void PlayedGame::SetUp()
     ASSERT_TRUE(launcher.unavailable.empty()) << launcher.name << ": " << launcher.unavailable;
     ASSERT_FALSE(folder.path.empty());
     ASSERT_TRUE(write_test_pictures(folder.path, pictures));
+    if (!launcher.prefix_template.empty()) {
+        const std::string prefix = folder.path + "/wine-prefix";
+        const std::string make_prefix = platform_setting("make_prefix");
+        ASSERT_TRUE(run_command({make_prefix, "copy", launcher.prefix_template, prefix}, {}, prefix_copy_deadline));
+        launcher.environment["WINEPREFIX"] = prefix;
+        launcher.after_game = {make_prefix, "end", prefix};
+    }
     if (!in_browser()) {
         server.emplace();
         ASSERT_TRUE(server->running()) << server->failure;

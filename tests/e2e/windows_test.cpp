@@ -156,7 +156,8 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
     EXPECT_FALSE(std::filesystem::exists(installed)) << "left behind:" << left;
     EXPECT_FALSE(std::filesystem::exists(shortcut));
     EXPECT_FALSE(run_command(uninstall_entry, wine)) << "still listed among the installed programs";
-    EXPECT_TRUE(run_command(launcher.after_game, wine)) << "ending the installer prefix's Wine server";
+    EXPECT_TRUE(run_command({platform_setting("make_prefix"), "end", wine["WINEPREFIX"]}, {}))
+        << "ending the installer prefix's Wine server";
 }
 
 }  // namespace
