@@ -29,6 +29,9 @@ cp "$root/windows/mordavex.ico" "$stage/"
 mkdir -p "$dist"
 rm -f "$dist/$name.zip" "$dist/$name-setup.exe"
 x86_64-w64-mingw32-strip --strip-unneeded "$stage/$name/SDL.dll"
-(cd "$stage" && cmake -E tar cf "$dist/$name.zip" --format=zip "$name")
+# Both are the same bytes from the same sources: the zip is packed so, and
+# the installer keeps each file's time, which the zip's packing fixes.
+"$root/scripts/pack-zip.sh" "$stage" "$name" "$dist/$name.zip"
+touch -d "@$("$root/scripts/source-date-epoch.sh")" "$stage/mordavex.ico"
 makensis -V2 -DSTAGE="$stage/$name" -DOUTFILE="$dist/$name-setup.exe" "$build/installer.nsi"
 ls -l "$dist/$name.zip" "$dist/$name-setup.exe"

@@ -9,7 +9,7 @@ play_packages=(g++ cmake make pkg-config libsdl1.2-dev)
 # Cross-building for Windows (SDL from Debian's source package), the
 # installer, and playing the exe under Wine.
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis dpkg-dev patch xz-utils
-                  wine wine64)
+                  zip git wine wine64)
 # Building the Debian package and checking it as Debian does.
 deb_packages=(g++ cmake make libsdl1.2-dev debhelper dpkg-dev lintian appstream git)
 # Building the browser's game and serving it; the tests add a headless browser.

@@ -5,7 +5,9 @@
 # Usage: build-sdl.sh [CACHE_DIR]
 set -euo pipefail
 cache=${1:-${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}}
-prefix="$cache/sdl-1.2.15-x86_64-w64-mingw32"
+# Named after this script's own bytes, so that a changed recipe builds anew.
+recipe=$(sha256sum "$0" | cut -c1-12)
+prefix="$cache/sdl-1.2.15-x86_64-w64-mingw32-$recipe"
 if [ -f "$prefix/bin/SDL.dll" ] && [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
@@ -35,8 +37,10 @@ while read -r patch; do
 done < "$src/debian/patches/series"
 
 # --disable-stdio-redirect: standard output and error go to the caller, not
-# to stdout.txt and stderr.txt beside the exe.
-(cd "$src" && ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-stdio-redirect >&2 &&
+# to stdout.txt and stderr.txt beside the exe. Built the same way everywhere:
+# no link time in the DLL's header, no path of this temporary folder in it.
+(cd "$src" && ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-stdio-redirect \
+   CFLAGS="-g -O2 -ffile-prefix-map=$src/=" LDFLAGS="-Wl,--no-insert-timestamp" >&2 &&
    make -j "$(nproc)" >&2 && make install >&2)
 # SDL is LGPL: its licence and where its source comes from ship with the game.
 version=$(sed -n 's/^Version: //p' "$work"/libsdl1.2_*.dsc)
@@ -47,7 +51,8 @@ Debian's source package libsdl1.2, version $version, unchanged but for:
 - Debian's patches from debian/patches/series applied, except
   dont_propagate_lpthread.diff (it drops the libraries a Windows program
   links with from sdl-config);
-- configured with --host=x86_64-w64-mingw32 --disable-stdio-redirect.
+- configured with --host=x86_64-w64-mingw32 --disable-stdio-redirect,
+  and built with no time stamp and no build folder in the DLL.
 
 On Debian: apt-get source libsdl1.2=$version
 Debian keeps every released source package in its archives and snapshots.
