@@ -16,6 +16,10 @@ echo "== SDL 1.2 for Windows"
 sdl_prefix=$("$root/windows/build-sdl.sh")
 echo "SDL in $sdl_prefix"
 
+# Stripping writes a new time into each PE header: this one, every time.
+SOURCE_DATE_EPOCH=$("$root/scripts/source-date-epoch.sh")
+export SOURCE_DATE_EPOCH
+
 echo "== the game"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/windows/toolchain-mingw64.cmake" \
   -DMORDAVEX_SDL_PREFIX="$sdl_prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -32,6 +36,6 @@ x86_64-w64-mingw32-strip --strip-unneeded "$stage/$name/SDL.dll"
 # Both are the same bytes from the same sources: the zip is packed so, and
 # the installer keeps each file's time, which the zip's packing fixes.
 "$root/scripts/pack-zip.sh" "$stage" "$name" "$dist/$name.zip"
-touch -d "@$("$root/scripts/source-date-epoch.sh")" "$stage/mordavex.ico"
+touch -d "@$SOURCE_DATE_EPOCH" "$stage/mordavex.ico"
 makensis -V2 -DSTAGE="$stage/$name" -DOUTFILE="$dist/$name-setup.exe" "$build/installer.nsi"
 ls -l "$dist/$name.zip" "$dist/$name-setup.exe"
