@@ -33,10 +33,12 @@ fi
 tree="$work/mordavex-$version"
 mkdir "$tree"
 git -C "$root" ls-files -z | (cd "$root" && xargs -0 cp --parents -t "$tree")
-# The upstream tarball, made the same way every time from the same files.
-epoch=$(dpkg-parsechangelog -l "$debian/changelog" -S Timestamp)
-tar -C "$work" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
-  -czf "$work/mordavex_$version.orig.tar.gz" "mordavex-$version"
+# The upstream tarball, made the same way every time from the same files:
+# dated as a release dates it (SOURCE_DATE_EPOCH), else as the changelog's
+# last entry, with the modes git gives them whatever the umask.
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$debian/changelog" -S Timestamp)}
+tar -C "$work" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --mode=u+rwX,go=rX \
+  -cf - "mordavex-$version" | gzip -9n > "$work/mordavex_$version.orig.tar.gz"
 mv "$debian" "$tree/debian"
 
 (cd "$tree" && dpkg-buildpackage -us -uc >"$work/build.log" 2>&1) || {
