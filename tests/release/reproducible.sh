@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the release of the last commit twice, in two fresh clones, minutes
+# apart, with different umasks, locales, time zones, temporary folders and
+# SDL-for-Windows caches, and checks that every download in SHA256SUMS is the
+# same bytes, and that none holds the folder it was built in. A difference
+# names the file and shows where it lies (diffoscope).
+# Usage: reproducible.sh [SOURCES]   (the sources' last commit; default: these)
+set -euo pipefail
+root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
+work=$(mktemp -d)
+# The first build's SDL comes from the usual cache; the second builds its own.
+first_cache=${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}
+# A diffoscope report is cut there, with a note saying so.
+report_limit=200000
+
+fail() {
+  echo "reproducible: $*" >&2
+  echo "reproducible: both builds are left in $work" >&2
+  exit 1
+}
+
+build() {  # NAME UMASK LOCALE TIME_ZONE CACHE
+  local name=$1 mask=$2 locale=$3 zone=$4 cache=$5 started
+  git clone -q "$root" "$work/$name"
+  mkdir -p "$work/$name-tmp"
+  started=$(date +%s)
+  if ! (cd "$work/$name" && umask "$mask" &&
+        env LC_ALL="$locale" TZ="$zone" TMPDIR="$work/$name-tmp" MORDAVEX_CACHE_DIR="$cache" \
+          scripts/release.sh) >"$work/$name.log" 2>&1; then
+    cat "$work/$name.log"
+    fail "the $name release build failed (umask $mask, LC_ALL=$locale, TZ=$zone); its output is above"
+  fi
+  echo "the $name build (umask $mask, LC_ALL=$locale, TZ=$zone) took $(($(date +%s) - started)) s"
+}
+
+build first 022 C.UTF-8 UTC "$first_cache"
+build second 002 C Pacific/Kiritimati "$work/second-cache"
+
+first=$work/first/dist second=$work/second/dist
+if ! cmp -s "$first/SHA256SUMS" "$second/SHA256SUMS"; then
+  echo "the two releases differ:"
+  diff "$first/SHA256SUMS" "$second/SHA256SUMS" || true
+  while read -r _ file; do
+    if ! cmp -s "$first/$file" "$second/$file"; then
+      echo "== $file differs"
+      if command -v diffoscope >/dev/null; then
+        diffoscope --text - --max-text-report-size "$report_limit" "$first/$file" "$second/$file" || true
+      else
+        cmp "$first/$file" "$second/$file" || true
+      fi
+    fi
+  done < "$first/SHA256SUMS"
+  fail "the same commit built twice gave different downloads"
+fi
+
+# Every download unpacked, and searched for the folders it was built in.
+unpacked=$work/unpacked
+mkdir -p "$unpacked"
+while read -r _ file; do
+  into="$unpacked/$file"
+  mkdir -p "$into"
+  case "$file" in
+    *.tar.gz | *.tar.xz) tar -C "$into" -xf "$first/$file" ;;
+    *.zip) (cd "$into" && unzip -q "$first/$file") ;;
+    *.deb) dpkg-deb -R "$first/$file" "$into/root" ;;
+    *) cp "$first/$file" "$into/" ;;
+  esac
+done < "$first/SHA256SUMS"
+if grep -rlF -e "$work" "$unpacked"; then
+  fail "the files above hold the path of a folder they were built in ($work/...)"
+fi
+
+echo "reproducible: both builds gave these same bytes:"
+cat "$first/SHA256SUMS"
+rm -rf "$work"
