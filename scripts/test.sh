@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the whole suite
-# on a normal build, a minute of the picture fuzzer, and the whole suite again
-# built with AddressSanitizer and UndefinedBehaviorSanitizer. The suite
+# on a normal build, a minute of the picture fuzzer, the whole suite again
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, and the release
+# of the last commit built twice, which must give the same bytes. The suite
 # builds each platform's game with its build script first (a CTest fixture)
 # and plays it end to end.
 set -euo pipefail
@@ -26,3 +27,6 @@ sanitized="$root/build-sanitize"
 cmake -S "$root" -B "$sanitized" -DMORDAVEX_BUILD_TESTS=ON -DMORDAVEX_SANITIZE=ON
 cmake --build "$sanitized" -j "$jobs"
 ctest --test-dir "$sanitized" --output-on-failure -j "$jobs"
+
+echo "== the release of the last commit, built twice: the same bytes"
+"$root/tests/release/reproducible.sh" "$root"
