@@ -4,9 +4,23 @@
 # debian/, then the binary packages with dpkg-buildpackage. Writes the .dsc,
 # its tarballs, the .deb and its -dbgsym, the .buildinfo and the .changes
 # into dist/. Unsigned: sign with debsign to upload.
+#
+# With --arch ARCH (arm64, say), cross-builds the binary packages for ARCH
+# from the same source package instead, with `dpkg-buildpackage -a ARCH` in
+# a root of its own (linux/cross-root.sh), and writes only ARCH's .deb, its
+# -dbgsym, .buildinfo and .changes.
+# Usage: build-deb.sh [--arch ARCH]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+native=$(dpkg --print-architecture)
+arch=$native
+case "${1:-}" in
+  "") ;;
+  --arch) arch=${2:?"build-deb: --arch needs an architecture, such as arm64"} ;;
+  *) echo "usage: $0 [--arch ARCH]" >&2; exit 2 ;;
+esac
 "$root/scripts/install-deps.sh" deb
+[ "$arch" = "$native" ] || "$root/scripts/install-deps.sh" cross-deb
 
 # The version, the homepage and the maintainer are set once, in CMakeLists.txt.
 version=$(sed -n 's/^project(mordavex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -41,10 +55,38 @@ tar -C "$work" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner
   -cf - "mordavex-$version" | gzip -9n > "$work/mordavex_$version.orig.tar.gz"
 mv "$debian" "$tree/debian"
 
-(cd "$tree" && dpkg-buildpackage -us -uc >"$work/build.log" 2>&1) || {
-  tail -n 60 "$work/build.log"; echo "build-deb: dpkg-buildpackage failed" >&2; exit 1; }
-
 mkdir -p "$root/dist"
-rm -f "$root"/dist/mordavex_* "$root"/dist/mordavex-dbgsym_*
-cp "$work"/mordavex_"$version"* "$work"/mordavex-dbgsym_* "$root/dist/"
-ls -l "$root"/dist/mordavex_* "$root"/dist/mordavex-dbgsym_*
+if [ "$arch" = "$native" ]; then
+  (cd "$tree" && dpkg-buildpackage -us -uc >"$work/build.log" 2>&1) || {
+    cat "$work/build.log"; echo "build-deb: dpkg-buildpackage failed" >&2; exit 1; }
+  rm -f "$root"/dist/mordavex_"$version"[.-]*.{dsc,orig.tar.gz,debian.tar.xz} \
+    "$root"/dist/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
+else
+  cross_root=$("$root/linux/cross-root.sh" "$arch")
+  # One build at a time in the root; each in the same folder, so that the
+  # packages do not depend on where the sources were.
+  exec 9>"$cross_root.lock"
+  flock 9
+  rm -rf "$cross_root/build"
+  mkdir "$cross_root/build"
+  cp -r "$tree" "$work/mordavex_$version.orig.tar.gz" "$cross_root/build/"
+  mount -t proc proc "$cross_root/proc"
+  trap 'umount "$cross_root/proc" 2>/dev/null || true; rm -rf "$work"' EXIT
+  in_root=(chroot "$cross_root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8
+           DEBIAN_FRONTEND=noninteractive SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}")
+  # The cross build dependencies, as debian/control declares them.
+  if ! "${in_root[@]}" sh -c "cd /build/mordavex-$version && dpkg-checkbuilddeps -a $arch" >/dev/null 2>&1; then
+    "${in_root[@]}" sh -c "apt-get update -q && cd /build/mordavex-$version &&
+      apt-get build-dep -y -q --no-install-recommends -a $arch ." >"$work/build-dep.log" 2>&1 || {
+      cat "$work/build-dep.log"; echo "build-deb: the build dependencies for $arch did not install" >&2; exit 1; }
+  fi
+  "${in_root[@]}" sh -c "cd /build/mordavex-$version && dpkg-buildpackage -a $arch -B -us -uc" \
+    >"$work/build.log" 2>&1 || {
+    cat "$work/build.log"; echo "build-deb: dpkg-buildpackage -a $arch failed" >&2; exit 1; }
+  umount "$cross_root/proc"
+  cp "$cross_root"/build/mordavex{,-dbgsym}_*_"$arch".* "$work/"
+  rm -f "$root"/dist/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
+fi
+cp "$work"/mordavex_*_"$arch".{deb,buildinfo,changes} "$work"/mordavex-dbgsym_*_"$arch".deb "$root/dist/"
+[ "$arch" != "$native" ] || cp "$work"/mordavex_"$version"[.-]*.{dsc,orig.tar.gz,debian.tar.xz} "$root/dist/"
+ls -l "$root"/dist/mordavex*_"$arch".*

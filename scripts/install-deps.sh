@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs: "play" to build and run it,
 # "test" for everything the tests use as well, "windows" to build and try the
-# Windows game, "deb" to build the Debian package, "web" to build and serve the
+# Windows game, "deb" to build the Debian package ("cross-deb" for another
+# architecture's), "web" to build and serve the
 # browser's game, "release" for all of them at once, "bench" for the
 # measurements. Asks apt only for what is missing.
 set -euo pipefail
@@ -13,10 +14,14 @@ windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-6
                   zip git wine wine64)
 # Building the Debian package and checking it as Debian does.
 deb_packages=(g++ cmake make libsdl1.2-dev debhelper dpkg-dev lintian appstream git)
+# Cross-building the Debian packages in a root of their own (mmdebstrap),
+# and playing the other architecture's game under emulation.
+cross_deb_packages=(mmdebstrap arch-test qemu-user-static util-linux)
 # Building the browser's game and serving it; the tests add a headless browser.
 web_packages=(cmake make emscripten binaryen nodejs python3)
 # A release: every platform's build, and diffoscope to show where two differ.
-release_packages=("${windows_packages[@]}" "${deb_packages[@]}" "${web_packages[@]}" zip diffoscope-minimal)
+release_packages=("${windows_packages[@]}" "${deb_packages[@]}" "${cross_deb_packages[@]}" "${web_packages[@]}"
+                  zip diffoscope-minimal)
 
 test_packages=("${play_packages[@]}" "${release_packages[@]}" chromium libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
                libsdl1.2-compat clang libclang-rt-14-dev
@@ -30,9 +35,10 @@ case "${1:-play}" in
   windows) wanted=("${windows_packages[@]}") ;;
   deb) wanted=("${deb_packages[@]}") ;;
   web) wanted=("${web_packages[@]}") ;;
+  cross-deb) wanted=("${cross_deb_packages[@]}") ;;
   release) wanted=("${release_packages[@]}") ;;
   bench) wanted=("${bench_packages[@]}") ;;
-  *) echo "usage: $0 [play|test|windows|deb|web|release|bench]" >&2; exit 2 ;;
+  *) echo "usage: $0 [play|test|windows|deb|cross-deb|web|release|bench]" >&2; exit 2 ;;
 esac
 
 missing=()
