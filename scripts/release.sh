@@ -4,6 +4,7 @@
 #   mordavex-VERSION.tar.gz                  the sources (as Debian's .orig.tar.gz)
 #   mordavex_VERSION-1.dsc, .debian.tar.xz   the Debian source package
 #   mordavex_VERSION-1_amd64.deb, mordavex-dbgsym_VERSION-1_amd64.deb
+#   mordavex_VERSION-1_arm64.deb, mordavex-dbgsym_VERSION-1_arm64.deb
 #   mordavex-VERSION-windows-x64.zip, mordavex-VERSION-windows-x64-setup.exe
 #   mordavex-VERSION-web.zip                 the page, for any static host
 # The .buildinfo and .changes beside them say when and on what the packages
@@ -26,6 +27,7 @@ echo "== release $version of $(git rev-parse --short HEAD), dated $(date -u -d "
 
 rm -rf dist
 "$root/scripts/build-deb.sh"
+"$root/scripts/build-deb.sh" --arch arm64
 "$root/scripts/build-windows.sh"
 "$root/scripts/build-web.sh"
 
@@ -39,6 +41,7 @@ cp -r dist/web "$stage/mordavex-$version-web"
 downloads=("mordavex-$version.tar.gz"
            "mordavex_$version.orig.tar.gz" "mordavex_$version-1.dsc" "mordavex_$version-1.debian.tar.xz"
            "mordavex_$version-1_amd64.deb" "mordavex-dbgsym_$version-1_amd64.deb"
+           "mordavex_$version-1_arm64.deb" "mordavex-dbgsym_$version-1_arm64.deb"
            "mordavex-$version-windows-x64.zip" "mordavex-$version-windows-x64-setup.exe"
            "mordavex-$version-web.zip")
 (cd dist && sha256sum "${downloads[@]}" > SHA256SUMS)

@@ -76,6 +76,22 @@ Launcher wine_launcher(const std::string& game, Settings& settings)
     return launcher;
 }
 
+// Another architecture's build of the native game (arm64, from its Debian
+// package), emulated by qemu's user mode against the same X server, with
+// that architecture's libraries from the root it was built in.
+Launcher emulated_launcher(const std::string& name, const std::string& game, Settings& settings)
+{
+    const std::string emulator = settings["emulator"];
+    const std::string runtime_root = settings["runtime_root"];
+    Launcher launcher{name, game, {emulator, game}, {{"QEMU_LD_PREFIX", runtime_root}}, {}, {}, {}, {}, {}};
+    if (emulator.empty() || runtime_root.empty())
+        launcher.unavailable = "the platform file names no emulator or no runtime root";
+    else if (!std::filesystem::exists(runtime_root + "/usr/lib"))
+        launcher.unavailable = "no runtime root for " + name + " at '" + runtime_root +
+                               "' (the " + name + "_build test fixture links it)";
+    return launcher;
+}
+
 // The browser's build, a folder with its page, played in headless Chromium
 // (see played_game.cpp): the launcher only says where the page is.
 Launcher web_launcher(const std::string& game)
@@ -97,10 +113,11 @@ Launcher launcher_from_environment()
     Settings settings = read_platform_file(platform_file);
     const std::string name = settings["launcher"];
     const std::string game = settings["game"];
-    Launcher launcher = name == "wine"  ? wine_launcher(game, settings)
-                        : name == "web" ? web_launcher(game)
-                                        : native_launcher(name, game, settings);
-    if (name != "classic" && name != "compat" && name != "wine" && name != "web")
+    Launcher launcher = name == "wine"    ? wine_launcher(game, settings)
+                        : name == "web"   ? web_launcher(game)
+                        : name == "arm64" ? emulated_launcher(name, game, settings)
+                                          : native_launcher(name, game, settings);
+    if (name != "classic" && name != "compat" && name != "wine" && name != "web" && name != "arm64")
         launcher.unavailable = "no launcher named in the platform file '" + platform_file + "' (MORDAVEX_E2E_PLATFORM)";
     else if (game.empty() || !std::filesystem::exists(game))
         launcher.unavailable = "no game to play at '" + game + "': build this platform first";

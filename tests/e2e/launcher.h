@@ -1,9 +1,9 @@
 // How each platform's build of the game is started, chosen at run time.
 //
 // CTest points MORDAVEX_E2E_PLATFORM at a platform file of `key=value`
-// lines: `launcher` (classic, compat, wine or web), `game` (the game to play),
-// and what that launcher needs besides (`compat_dir`, `wineprefix`,
-// `pack_pictures`, `make_prefix`).
+// lines: `launcher` (classic, compat, wine, web or arm64), `game` (the game
+// to play), and what that launcher needs besides (`compat_dir`, `wineprefix`,
+// `make_prefix`, `pack_pictures`, `emulator`, `runtime_root`).
 #pragma once
 
 #include <map>
@@ -22,7 +22,7 @@ struct Capabilities {
 };
 
 struct Launcher {
-    std::string name;  // "classic", "compat", "wine" or "web", as the tests are named
+    std::string name;  // "classic", "compat", "wine", "web" or "arm64", as the tests are named
     std::string game;  // the game to play, as the platform file names it
     // Runs the game with the arguments that follow.
     std::vector<std::string> command;

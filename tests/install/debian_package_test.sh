@@ -6,10 +6,17 @@
 # the package with apt, plays the installed game from its menu entry and as
 # the `mordavex` command from any folder, purges it, checks that nothing of it
 # is left, and leaves the machine's packages as it found them.
-# Usage: debian_package_test.sh DIST_DIR VERSION INSTALLED_GAME_PLAY
+#
+# Given another architecture (arm64), the root it was built in and its
+# emulator (qemu-aarch64-static), it checks that architecture's package the
+# same way, then unpacks it into a scratch root and plays it there under the
+# emulator with the build root's libraries: the machine installs nothing of
+# that architecture.
+# Usage: debian_package_test.sh DIST_DIR VERSION INSTALLED_GAME_PLAY [ARCH RUNTIME_ROOT EMULATOR]
 set -euo pipefail
 dist=$1 version=$2 play=$3
-arch=$(dpkg --print-architecture)
+native=$(dpkg --print-architecture)
+arch=${4:-$native} runtime_root=${5:-} emulator=${6:-}
 fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/play_installed.sh"
 
@@ -17,11 +24,13 @@ changes=$(ls "$dist"/mordavex_"$version"-*_"$arch".changes 2>/dev/null | tail -n
 [ -n "$changes" ] || fail "no Debian package of mordavex $version in $dist: build it with scripts/build-deb.sh"
 full_version=$(basename "$changes" "_$arch.changes"); full_version=${full_version#mordavex_}
 deb="$dist/mordavex_${full_version}_$arch.deb"
-for file in "$dist/mordavex_$full_version.dsc" "$dist/mordavex_$version.orig.tar.gz" \
-            "$dist/mordavex_$full_version.debian.tar.xz" "$deb" "$dist/mordavex-dbgsym_${full_version}_$arch.deb"; do
+files=("$deb" "$dist/mordavex-dbgsym_${full_version}_$arch.deb")
+[ "$arch" != "$native" ] || files+=("$dist/mordavex_$full_version.dsc" "$dist/mordavex_$version.orig.tar.gz"
+                                    "$dist/mordavex_$full_version.debian.tar.xz")
+for file in "${files[@]}"; do
   [ -f "$file" ] || fail "missing $(basename "$file")"
 done
-echo "source package, .deb, -dbgsym and .changes: in $dist"
+echo "$arch: .deb, -dbgsym and .changes in $dist"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -41,6 +50,30 @@ desktop-file-validate "$scratch/root/usr/share/applications/mordavex.desktop" ||
 appstreamcli validate --no-net --pedantic "$scratch"/root/usr/share/metainfo/*.metainfo.xml >"$scratch/appstream" 2>&1 ||
   { cat "$scratch/appstream"; fail "invalid AppStream metadata"; }
 echo "manual page compressed, program stripped, menu entry and AppStream metadata valid"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the package is for $(dpkg-deb -f "$deb" Architecture), not $arch"
+
+if [ "$arch" != "$native" ]; then
+  # The package's own `mordavex` command, re-rooted into the scratch root,
+  # and starting the program under the emulator: without binfmt_misc, this
+  # machine cannot exec the other architecture's program itself.
+  [ -d "$runtime_root/usr/lib" ] || fail "no root with $arch's libraries at $runtime_root"
+  command -v "$emulator" >/dev/null || fail "no emulator '$emulator' for $arch (qemu-user-static)"
+  cpu=${emulator#qemu-}
+  file -b "$scratch/root/usr/lib/games/mordavex/mordavex" | grep -q "${cpu%-static}" ||
+    fail "the program is not built for $arch: $(file -b "$scratch/root/usr/lib/games/mordavex/mordavex")"
+  installed=$scratch/root
+  mkdir -p "$scratch/bin"
+  sed -e "s|'/usr/share/games/mordavex'|'$installed/usr/share/games/mordavex'|" \
+      -e "s|exec '/usr/lib/games/mordavex/mordavex'|exec $emulator -L '$runtime_root' '$installed/usr/lib/games/mordavex/mordavex'|" \
+      "$installed/usr/games/mordavex" > "$scratch/bin/mordavex"
+  grep -q "exec $emulator" "$scratch/bin/mordavex" && grep -q "cd '$installed/" "$scratch/bin/mordavex" ||
+    fail "the package's mordavex command no longer reads as expected: $(cat "$installed/usr/games/mordavex")"
+  chmod +x "$scratch/bin/mordavex"
+  sed -e "s|^Exec=.*|Exec=$scratch/bin/mordavex|" -e "s|^Path=/|Path=$installed/|" \
+    "$installed/usr/share/applications/mordavex.desktop" > "$scratch/mordavex.desktop"
+  play_installed "$scratch/mordavex.desktop" "$play" "$scratch/play"
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "installing with apt needs root: not tried"
