@@ -19,6 +19,10 @@ case "${1:-}" in
   --arch) arch=${2:?"build-deb: --arch needs an architecture, such as arm64"} ;;
   *) echo "usage: $0 [--arch ARCH]" >&2; exit 2 ;;
 esac
+if [ "$arch" != "$native" ] && [ "$(id -u)" -ne 0 ]; then
+  echo "build-deb: a build for $arch makes and enters a root of its own (mmdebstrap, chroot): run it as root" >&2
+  exit 1
+fi
 "$root/scripts/install-deps.sh" deb
 [ "$arch" = "$native" ] || "$root/scripts/install-deps.sh" cross-deb
 
