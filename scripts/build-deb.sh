@@ -63,7 +63,7 @@ mkdir -p "$root/dist"
 if [ "$arch" = "$native" ]; then
   (cd "$tree" && dpkg-buildpackage -us -uc >"$work/build.log" 2>&1) || {
     cat "$work/build.log"; echo "build-deb: dpkg-buildpackage failed" >&2; exit 1; }
-  rm -f "$root"/dist/mordavex_"$version"[.-]*.{dsc,orig.tar.gz,debian.tar.xz} \
+  rm -f "$root"/dist/mordavex_"$version".orig.tar.gz "$root"/dist/mordavex_"$version"-*.{dsc,debian.tar.xz} \
     "$root"/dist/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
 else
   cross_root=$("$root/linux/cross-root.sh" "$arch")
@@ -92,5 +92,6 @@ else
   rm -f "$root"/dist/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
 fi
 cp "$work"/mordavex_*_"$arch".{deb,buildinfo,changes} "$work"/mordavex-dbgsym_*_"$arch".deb "$root/dist/"
-[ "$arch" != "$native" ] || cp "$work"/mordavex_"$version"[.-]*.{dsc,orig.tar.gz,debian.tar.xz} "$root/dist/"
+[ "$arch" != "$native" ] ||
+  cp "$work"/mordavex_"$version".orig.tar.gz "$work"/mordavex_"$version"-*.{dsc,debian.tar.xz} "$root/dist/"
 ls -l "$root"/dist/mordavex*_"$arch".*
