@@ -74,10 +74,14 @@ else
   rm -rf "$cross_root/build"
   mkdir "$cross_root/build"
   cp -r "$tree" "$work/mordavex_$version.orig.tar.gz" "$cross_root/build/"
+  # A build that was killed may have left its /proc mounted.
+  if mountpoint -q "$cross_root/proc"; then umount "$cross_root/proc"; fi
   mount -t proc proc "$cross_root/proc"
   trap 'umount "$cross_root/proc" 2>/dev/null || true; rm -rf "$work"' EXIT
   in_root=(chroot "$cross_root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8
-           DEBIAN_FRONTEND=noninteractive SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}")
+           DEBIAN_FRONTEND=noninteractive)
+  # Dated as the native build is: by a release's SOURCE_DATE_EPOCH, else by the changelog.
+  [ -z "${SOURCE_DATE_EPOCH:-}" ] || in_root+=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
   # The cross build dependencies, as debian/control declares them.
   if ! "${in_root[@]}" sh -c "cd /build/mordavex-$version && dpkg-checkbuilddeps -a $arch" >/dev/null 2>&1; then
     "${in_root[@]}" sh -c "apt-get update -q && cd /build/mordavex-$version &&

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs: "play" to build and run it,
 # "test" for everything the tests use as well, "windows" to build and try the
-# Windows game, "deb" to build the Debian package ("cross-deb" for another
-# architecture's), "web" to build and serve the
-# browser's game, "release" for all of them at once, "bench" for the
+# Windows game, "deb" to build the Debian package, "cross-deb" to build
+# another architecture's and play it emulated, "web" to build and serve the
+# browser's game, "release" for every download at once, "bench" for the
 # measurements. Asks apt only for what is missing.
 set -euo pipefail
 
