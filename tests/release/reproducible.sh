@@ -7,6 +7,8 @@
 # Usage: reproducible.sh [SOURCES]   (the sources' last commit; default: these)
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
+# Both builds are of this commit, whatever is committed meanwhile.
+commit=$(git -C "$root" rev-parse HEAD)
 work=$(mktemp -d)
 # The first build's SDL comes from the usual cache; the second builds its own.
 first_cache=${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}
@@ -22,6 +24,7 @@ fail() {
 build() {  # NAME UMASK LOCALE TIME_ZONE CACHE
   local name=$1 mask=$2 locale=$3 zone=$4 cache=$5 started
   git clone -q "$root" "$work/$name"
+  git -C "$work/$name" checkout -q --detach "$commit"
   mkdir -p "$work/$name-tmp"
   started=$(date +%s)
   if ! (cd "$work/$name" && umask "$mask" &&
@@ -33,6 +36,7 @@ build() {  # NAME UMASK LOCALE TIME_ZONE CACHE
   echo "the $name build (umask $mask, LC_ALL=$locale, TZ=$zone) took $(($(date +%s) - started)) s"
 }
 
+echo "reproducible: the release of $commit, built twice"
 build first 022 C.UTF-8 UTC "$first_cache"
 build second 002 C Pacific/Kiritimati "$work/second-cache"
 
