@@ -19,9 +19,10 @@ deb_packages=(g++ cmake make libsdl1.2-dev debhelper dpkg-dev lintian appstream 
 cross_deb_packages=(mmdebstrap arch-test qemu-user-static util-linux)
 # Building the browser's game and serving it; the tests add a headless browser.
 web_packages=(cmake make emscripten binaryen nodejs python3)
-# A release: every platform's build, and diffoscope to show where two differ.
+# A release: every platform's build; checking one unpacks its zips and shows
+# where two builds differ with diffoscope.
 release_packages=("${windows_packages[@]}" "${deb_packages[@]}" "${cross_deb_packages[@]}" "${web_packages[@]}"
-                  zip diffoscope-minimal)
+                  unzip diffoscope-minimal)
 
 test_packages=("${play_packages[@]}" "${release_packages[@]}" chromium libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
                libsdl1.2-compat clang libclang-rt-14-dev
