@@ -76,9 +76,10 @@ mergeInto(LibraryManager.library, {
     var canvas = Module['canvas'];
     canvas.addEventListener('touchstart', slamWhileTouched, { passive: false });
     canvas.addEventListener('touchend', slamWhileTouched, { passive: false });
+    // A touchcancel can never be cancelled: nothing is asked of it.
     canvas.addEventListener('touchcancel', function(event) {
       SDL.receiveEvent({ type: 'touchend', changedTouches: event.changedTouches, touches: event.touches,
-                         preventDefault: function() { event.preventDefault(); } });
+                         preventDefault: function() {} });
       slamWhileTouched(event);
     }, { passive: false });
     Module['newTable'] = function() {

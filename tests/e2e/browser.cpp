@@ -164,15 +164,19 @@ std::string json_string(const std::string& text)
     return out + "\"";
 }
 
-FileServer::FileServer(const std::string& folder)
+constexpr int ten_minutes_in_seconds = 600;
+
+FileServer::FileServer(const std::string& folder, Caching caching)
 {
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) {
         failure = std::string("no pipe for the file server: ") + strerror(errno);
         return;
     }
-    process.emplace(std::vector<std::string>{"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                                             "--directory", folder},
+    std::vector<std::string> command{"python3", "-u", MORDAVEX_FILE_SERVER, folder};
+    if (caching == Caching::ten_minutes)
+        command.insert(command.end(), {"--max-age", std::to_string(ten_minutes_in_seconds)});
+    process.emplace(command,
                     std::map<std::string, std::string>{}, std::string{},
                     std::vector<std::pair<int, int>>{{STDOUT_FILENO, output[1]}});
     close(output[1]);

@@ -10,15 +10,20 @@
 #include <string>
 #include <vector>
 
-// `python3 -m http.server` on 127.0.0.1, on a port it picks itself, serving
-// `folder`; stopped when destroyed.
+// A static host on 127.0.0.1 (file_server.py), on a port it picks itself,
+// serving `folder`; stopped when destroyed.
 struct FileServer {
+    // What the host tells browsers they may keep: nothing said (as
+    // `python3 -m http.server`), or every file for ten minutes, as many
+    // static hosts do.
+    enum class Caching { unsaid, ten_minutes };
+
     std::optional<ChildProcess> process;
     int port = 0;
     std::string failure;  // why it serves nothing, when it does not
     int first_line = -1;  // its standard output, kept open while it runs
 
-    explicit FileServer(const std::string& folder);
+    explicit FileServer(const std::string& folder, Caching caching = Caching::unsaid);
     ~FileServer();
     FileServer(const FileServer&) = delete;
     FileServer& operator=(const FileServer&) = delete;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <cctype>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -33,11 +34,20 @@ Settings read_platform_file(const std::string& path)
     return settings;
 }
 
+Launcher named(const std::string& name, const std::string& game, const std::vector<std::string>& command)
+{
+    Launcher launcher;
+    launcher.name = name;
+    launcher.game = game;
+    launcher.command = command;
+    return launcher;
+}
+
 // The native executable on the system's SDL, or on sdl12-compat through
 // the library path.
 Launcher native_launcher(const std::string& name, const std::string& game, Settings& settings)
 {
-    Launcher launcher{name, game, {game}, {}, {}, {}, {}, {}, {}};
+    Launcher launcher = named(name, game, {game});
     if (name == "compat") {
         const std::string compat_dir = settings["compat_dir"];
         if (!std::filesystem::exists(compat_dir))
@@ -65,7 +75,7 @@ Launcher native_launcher(const std::string& name, const std::string& game, Setti
 // while a busy machine is slow to finish the game's exit.
 Launcher wine_launcher(const std::string& game, Settings& settings)
 {
-    Launcher launcher{"wine", game, {"wine", "cmd", "/c", windows_path(game)}, {}, {}, {}, {}, {}, {}};
+    Launcher launcher = named("wine", game, {"wine", "cmd", "/c", windows_path(game)});
     launcher.platform_lines = wine_own_lines;
     launcher.prefix_template = settings["wineprefix"];
     launcher.environment = {{"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
@@ -83,7 +93,8 @@ Launcher emulated_launcher(const std::string& name, const std::string& game, Set
 {
     const std::string emulator = settings["emulator"];
     const std::string runtime_root = settings["runtime_root"];
-    Launcher launcher{name, game, {emulator, game}, {{"QEMU_LD_PREFIX", runtime_root}}, {}, {}, {}, {}, {}};
+    Launcher launcher = named(name, game, {emulator, game});
+    launcher.environment["QEMU_LD_PREFIX"] = runtime_root;
     if (emulator.empty() || runtime_root.empty())
         launcher.unavailable = "the platform file names no emulator or no runtime root";
     else if (!std::filesystem::exists(runtime_root + "/usr/lib"))
@@ -92,16 +103,72 @@ Launcher emulated_launcher(const std::string& name, const std::string& game, Set
     return launcher;
 }
 
-// The browser's build, a folder with its page, played in headless Chromium
-// (see played_game.cpp): the launcher only says where the page is.
-Launcher web_launcher(const std::string& game)
+// What a page cannot do: it takes no command line, no environment and no
+// window manager's close request, and the browser, not SDL, decodes its
+// pictures. A browser in a window takes any key through XTEST.
+Capabilities page_capabilities(std::vector<std::string> keys)
 {
-    Launcher launcher{"web", game, {game}, {}, {}, {}, {}, {}, {}};
-    // A page has no command line, no environment and no window manager,
-    // and the browser, not SDL, decodes its pictures.
-    launcher.can = {false, false, false, false, page_key_names()};
-    if (!std::filesystem::exists(game + "/index.html"))
-        launcher.unavailable = "no page at '" + game + "/index.html': build it with scripts/build-web.sh";
+    return {false, false, false, false, std::move(keys)};
+}
+
+std::string page_unavailable(const std::string& game)
+{
+    return std::filesystem::exists(game + "/index.html")
+               ? ""
+               : "no page at '" + game + "/index.html': build it with scripts/build-web.sh";
+}
+
+// The browser's build, a folder with its page, played in headless Chromium
+// over the DevTools protocol (see played_game.cpp): the launcher only says
+// where the page is.
+Launcher chromium_launcher(const std::string& game)
+{
+    Launcher launcher = named("web", game, {game});
+    launcher.view = View::page_devtools;
+    launcher.can = page_capabilities(page_key_names());
+    launcher.unavailable = page_unavailable(game);
+    return launcher;
+}
+
+// Firefox's profile: the page's console on standard output, and no
+// first-run pages or reports in the way.
+constexpr const char* firefox_settings =
+    "user_pref(\"devtools.console.stdout.content\", true);\n"
+    "user_pref(\"browser.dom.window.dump.enabled\", true);\n"
+    "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+    "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+    "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+    "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+    "user_pref(\"datareporting.healthreport.uploadEnabled\", false);\n"
+    "user_pref(\"toolkit.telemetry.enabled\", false);\n"
+    "user_pref(\"app.normandy.enabled\", false);\n"
+    "user_pref(\"app.update.disabledForTesting\", true);\n"
+    "user_pref(\"extensions.update.enabled\", false);\n"
+    "user_pref(\"browser.safebrowsing.update.enabled\", false);\n"
+    "user_pref(\"network.captive-portal-service.enabled\", false);\n"
+    "user_pref(\"network.connectivity-service.enabled\", false);\n";
+
+// A browser that shows the page in a window of the test's X server, sized to
+// its screen, where the player's hands and eyes reach it as they reach a
+// program's window. The page's URL follows the command.
+Launcher windowed_browser_launcher(const std::string& name, const std::string& game, const std::string& browser)
+{
+    Launcher launcher = named(name, game, {});
+    launcher.view = View::page_in_window;
+    launcher.can = page_capabilities({});
+    launcher.unavailable = page_unavailable(game);
+    if (name == "firefox") {
+        launcher.command = {browser, "--kiosk", "--no-remote", "--new-instance", "--profile", "firefox-profile"};
+        launcher.files["firefox-profile/user.js"] = firefox_settings;
+        launcher.console = ConsoleFormat::firefox;
+        launcher.title_suffix = " \u2014 Mozilla Firefox";
+    } else {
+        launcher.command = {browser, "--enable-write-console-messages-to-stdout=true"};
+        launcher.environment["GDK_BACKEND"] = "x11";
+        launcher.console = ConsoleFormat::webkit;
+    }
+    if (browser.empty() || !std::filesystem::exists(browser))
+        launcher.unavailable = "no " + name + " browser at '" + browser + "' (scripts/install-deps.sh test installs it)";
     return launcher;
 }
 
@@ -114,10 +181,13 @@ Launcher launcher_from_environment()
     const std::string name = settings["launcher"];
     const std::string game = settings["game"];
     Launcher launcher = name == "wine"    ? wine_launcher(game, settings)
-                        : name == "web"   ? web_launcher(game)
+                        : name == "web"   ? chromium_launcher(game)
+                        : name == "firefox" || name == "webkit"
+                            ? windowed_browser_launcher(name, game, settings["browser"])
                         : name == "arm64" ? emulated_launcher(name, game, settings)
                                           : native_launcher(name, game, settings);
-    if (name != "classic" && name != "compat" && name != "wine" && name != "web" && name != "arm64")
+    if (name != "classic" && name != "compat" && name != "wine" && name != "web" && name != "arm64" &&
+        name != "firefox" && name != "webkit")
         launcher.unavailable = "no launcher named in the platform file '" + platform_file + "' (MORDAVEX_E2E_PLATFORM)";
     else if (game.empty() || !std::filesystem::exists(game))
         launcher.unavailable = "no game to play at '" + game + "': build this platform first";
@@ -181,4 +251,59 @@ SplitOutput split_output(const Launcher& launcher, const std::string& output)
             kept += '\n';
     }
     return split;
+}
+
+namespace {
+
+// Firefox writes its own modules' console lines with the module's name
+// first ("services.settings: …"); a page's come as their values ("\"text\"").
+const std::regex firefox_console_line(R"(^console\.(\w+): (.*)$)");
+const std::regex firefox_own_module(R"(^[A-Za-z][\w.-]*:( |$))");
+const std::regex error_name(R"(^\w*Error: )");
+const std::regex firefox_uncaught(R"(^JavaScript error: (https?://[^,]*), line \d+: (.*)$)");
+// WebKit names where a message came from, unless the page's console API
+// wrote it: "CONSOLE JS ERROR" for an uncaught exception, "CONSOLE NETWORK
+// ERROR" for a failed load.
+const std::regex webkit_console_line(R"(^\S*:\d+:\d+: CONSOLE (?:([A-Z]+) )?(LOG|WARN|WARNING|ERROR|DEBUG|INFO) (.*)$)");
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A console value as Firefox quotes a string: the text within.
+std::string unquoted(const std::string& value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+}  // namespace
+
+std::vector<ConsoleMessage> console_messages(ConsoleFormat format, const std::string& output)
+{
+    std::vector<ConsoleMessage> messages;
+    std::istringstream lines(output);
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (format == ConsoleFormat::firefox) {
+            if (std::regex_match(line, match, firefox_uncaught)) {
+                messages.push_back({"error", "uncaught: " + match[2].str() + " (" + match[1].str() + ")"});
+            } else if (std::regex_match(line, match, firefox_console_line)) {
+                const std::string text = match[2];
+                if (std::regex_search(text, firefox_own_module) && !std::regex_search(text, error_name))
+                    continue;
+                messages.push_back({match[1], unquoted(text)});
+            }
+        } else if (format == ConsoleFormat::webkit && std::regex_match(line, match, webkit_console_line)) {
+            const std::string source = match[1];
+            const std::string level = match[2] == "WARNING" ? "warn" : lower(match[2]);
+            messages.push_back({level, source.empty() ? match[3].str() : lower(source) + ": " + match[3].str()});
+        }
+    }
+    return messages;
 }

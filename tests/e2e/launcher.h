@@ -1,9 +1,11 @@
 // How each platform's build of the game is started, chosen at run time.
 //
 // CTest points MORDAVEX_E2E_PLATFORM at a platform file of `key=value`
-// lines: `launcher` (classic, compat, wine, web or arm64), `game` (the game
-// to play), and what that launcher needs besides (`compat_dir`, `wineprefix`,
-// `make_prefix`, `pack_pictures`, `emulator`, `runtime_root`).
+// lines: `launcher` (classic, compat, wine, arm64, web, firefox or webkit),
+// `game` (the game to play: a program, or the folder of a built page), and
+// what that launcher needs besides (`compat_dir`, `wineprefix`, `make_prefix`,
+// `pack_pictures`, `write_service_worker`, `emulator`, `runtime_root`,
+// `browser`).
 #pragma once
 
 #include <map>
@@ -21,8 +23,22 @@ struct Capabilities {
     std::vector<std::string> keys;    // the keys it can press, named as X names them; empty: any
 };
 
+// How the player sees the game and reaches it.
+enum class View {
+    program_window,  // a program's own window on the test's X server, through XTEST
+    page_in_window,  // a page in a browser's window on the test's X server, through XTEST
+    page_devtools,   // a page in headless Chromium, through the DevTools protocol
+};
+
+// How a browser in a window writes the page's console on its standard output.
+enum class ConsoleFormat {
+    none,
+    firefox,  // `console.warn: "text"`, `JavaScript error: URL, line N: text`
+    webkit,   // `URL:LINE:COLUMN: CONSOLE WARN text`, `… CONSOLE JS ERROR text`
+};
+
 struct Launcher {
-    std::string name;  // "classic", "compat", "wine", "web" or "arm64", as the tests are named
+    std::string name;  // "classic", "compat", "wine", "arm64", "web", "firefox" or "webkit", as the tests are named
     std::string game;  // the game to play, as the platform file names it
     // Runs the game with the arguments that follow.
     std::vector<std::string> command;
@@ -40,7 +56,27 @@ struct Launcher {
     // folder, so that no game starts where an earlier one's server has just
     // been ended. Empty for other launchers.
     std::string prefix_template;
+    View view = View::program_window;
+    // A browser in a window: how it writes the console, what it adds to the
+    // page's title in its window's, and the files it wants in the test's
+    // folder before it starts (its profile), by path under that folder.
+    ConsoleFormat console = ConsoleFormat::none;
+    std::string title_suffix;
+    std::map<std::string, std::string> files;
 };
+
+// True when the launcher plays the built page rather than a program.
+inline bool plays_a_page(const Launcher& launcher) { return launcher.view != View::program_window; }
+
+// One message of a page's console, as a browser in a window wrote it.
+struct ConsoleMessage {
+    std::string level;  // "error" (console.error and uncaught exceptions), "warn", "info", "log", "debug"
+    std::string text;
+};
+
+// The page's console messages among a browser's output lines; the browser's
+// own lines are left out.
+std::vector<ConsoleMessage> console_messages(ConsoleFormat format, const std::string& output);
 
 // What Wine says of itself whatever WINEDEBUG asks, beside a game's own
 // output: its loader, its client library, its server, and any debug

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -11,6 +13,14 @@ constexpr int centre_x = 320;
 constexpr int centre_y = 240;
 // Copying a Wine prefix of some 700 MB, most of it in the page cache.
 constexpr std::chrono::seconds prefix_copy_deadline{60};
+// A browser in a window fills a screen 640 CSS pixels wide, where the page
+// shows the room, and so the canvas, at 1:1 above its controls.
+constexpr int page_screen_width = 640;
+constexpr int page_screen_height = 768;
+// What the page writes to its console when the game's run ends.
+const std::string run_ended = "The run ended with status ";
+// The game's own line on standard error, as the page's console shows it.
+const std::string game_line_start = "mordavex: ";
 
 std::string placement_text(const FramePlacement& f)
 {
@@ -41,8 +51,11 @@ void PlayedGame::SetUp()
         launcher.environment["WINEPREFIX"] = prefix;
         launcher.after_game = {make_prefix, "end", prefix};
     }
-    if (!in_browser()) {
+    if (launcher.view == View::program_window)
         server.emplace();
+    else if (launcher.view == View::page_in_window)
+        server.emplace(page_screen_width, page_screen_height);
+    if (server) {
         ASSERT_TRUE(server->running()) << server->failure;
     }
 }
@@ -53,8 +66,14 @@ void PlayedGame::TearDown()
         evaluate(*browser, "0");  // the page's last reports
         EXPECT_TRUE(browser->page_errors.empty()) << "the page reported: " << browser->page_errors.front();
     }
-    // Never dropped: what the platform said beside the game shows with the test's output.
-    if (view.platform_output) {
+    if (launcher.view == View::page_in_window && game) {
+        for (const ConsoleMessage& message : page_console()) {
+            EXPECT_NE(message.level, "error") << "the page reported: " << message.text;
+        }
+    }
+    // Never dropped: what the platform said beside the game shows with the
+    // test's output; a browser's chatter about itself, when the test failed.
+    if (view.platform_output && (launcher.view != View::page_in_window || HasFailure())) {
         const std::string said = view.platform_output();
         if (!said.empty())
             std::printf("%s said, beside the game:\n%s\n", launcher.name.c_str(), said.c_str());
@@ -88,8 +107,10 @@ std::map<std::string, std::string> PlayedGame::game_environment() const
         return ::testing::AssertionFailure() << launcher.name << " cannot hand the game a command line";
     if (!extra_environment.empty() && !launcher.can.environment)
         return ::testing::AssertionFailure() << launcher.name << " cannot hand the game an environment";
-    if (in_browser())
+    if (launcher.view == View::page_devtools)
         return show_in_browser();
+    if (launcher.view == View::page_in_window)
+        return show_page_in_window();
     std::map<std::string, std::string> environment = game_environment();
     for (const auto& [name, value] : extra_environment)
         environment[name] = value;
@@ -122,24 +143,129 @@ void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
     view.platform_output = [this] { return split_output(launcher, game->output()).platform; };
 }
 
-// The page as built, with this test's folder of pictures packed beside it
-// the way the build packs the project's, served on 127.0.0.1.
-::testing::AssertionResult PlayedGame::show_in_browser()
+::testing::AssertionResult PlayedGame::pack_page_pictures(const std::string& pictures_folder)
 {
-    const std::string page = folder.path + "/page";
-    std::filesystem::create_directories(page);
-    for (const auto& file : std::filesystem::directory_iterator(launcher.game)) {
-        const std::string name = file.path().filename().string();
-        if (name.rfind("pictures.", 0) != 0)
-            std::filesystem::copy_file(file.path(), page + "/" + name);
-    }
-    ::testing::AssertionResult packed = run_command({platform_setting("pack_pictures"), folder.path, page});
+    ::testing::AssertionResult packed = run_command({platform_setting("pack_pictures"), pictures_folder, page_folder});
     if (!packed)
         return packed << "\n(packing the test's pictures for the page)";
-    site.emplace(page);
+    // The service worker names its cache after the files it keeps, as the build writes it.
+    ::testing::AssertionResult written = run_command({platform_setting("write_service_worker"), page_folder});
+    if (!written)
+        return written << "\n(writing the page's service worker)";
+    return ::testing::AssertionSuccess();
+}
+
+// The page as built, with this test's folder of pictures packed beside it
+// the way the build packs the project's, served on 127.0.0.1.
+::testing::AssertionResult PlayedGame::serve_page()
+{
+    page_folder = folder.path + "/page";
+    std::filesystem::create_directories(page_folder);
+    for (const auto& file : std::filesystem::directory_iterator(launcher.game)) {
+        const std::string name = file.path().filename().string();
+        if (name.rfind("pictures.", 0) != 0 && name != "service-worker.js")
+            std::filesystem::copy_file(file.path(), page_folder + "/" + name);
+    }
+    ::testing::AssertionResult packed = pack_page_pictures(folder.path);
+    if (!packed)
+        return packed;
+    site.emplace(page_folder, page_caching);
     if (site->port <= 0)
         return ::testing::AssertionFailure() << site->failure;
-    browser.emplace("http://127.0.0.1:" + std::to_string(site->port) + "/index.html", page_screen);
+    page_url = "http://127.0.0.1:" + std::to_string(site->port) + "/index.html";
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<ConsoleMessage> PlayedGame::page_console() const
+{
+    return game ? console_messages(launcher.console, game->output()) : std::vector<ConsoleMessage>{};
+}
+
+// The page in a browser's window on the test's X server: its frames read
+// from the screen, the pointer and keys given through XTEST, and what the
+// game says read from the page's console.
+::testing::AssertionResult PlayedGame::show_page_in_window()
+{
+    ::testing::AssertionResult served = serve_page();
+    if (!served)
+        return served;
+    for (const auto& [path, contents] : launcher.files) {
+        const std::filesystem::path file = folder.path + "/" + path;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << contents;
+    }
+    // The browser keeps its settings and caches in folders of the test's own.
+    std::map<std::string, std::string> environment = game_environment();
+    const std::string home = folder.path + "/home";
+    for (const char* sub : {"", "/.config", "/.cache", "/.local/share"})
+        std::filesystem::create_directories(home + sub);
+    environment["HOME"] = home;
+    environment["XDG_CONFIG_HOME"] = home + "/.config";
+    environment["XDG_CACHE_HOME"] = home + "/.cache";
+    environment["XDG_DATA_HOME"] = home + "/.local/share";
+    game.emplace(game_command(launcher, {page_url}), environment, folder.path);
+
+    view.title = [this] {
+        std::string title = window.title();
+        const std::string& suffix = launcher.title_suffix;
+        if (!suffix.empty() && title.size() >= suffix.size() &&
+            title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0)
+            title.erase(title.size() - suffix.size());
+        return title;
+    };
+    view.fits_its_window = [this] {
+        return window.root_x >= window.window_x && window.root_y >= window.window_y &&
+               window.root_x + game_width <= window.window_x + window.width &&
+               window.root_y + game_height <= window.window_y + window.height;
+    };
+    view.screenshot = [this] { return window.screenshot(); };
+    view.move_pointer = [this](int x, int y) { window.move_pointer(x, y); };
+    view.key = [this](const char* name, bool down) { window.key(name, down); };
+    view.request_close = [this] { ADD_FAILURE() << launcher.name << " has no close request to send"; };
+    view.wait_for_exit = [this](std::chrono::milliseconds deadline) {
+        ExitResult result;
+        wait_until(
+            [&] {
+                for (const ConsoleMessage& message : page_console()) {
+                    if (message.text.rfind(run_ended, 0) == 0) {
+                        result.exited = true;
+                        result.status = std::atoi(message.text.c_str() + run_ended.size());
+                    }
+                }
+                return result.exited;
+            },
+            deadline);
+        return result;
+    };
+    view.output = [this] {
+        std::string lines;
+        for (const ConsoleMessage& message : page_console()) {
+            if (message.text.rfind(game_line_start, 0) == 0)
+                lines += message.text + "\n";
+        }
+        return lines;
+    };
+    // What the browser wrote besides the page's console.
+    view.platform_output = [this] {
+        std::string others;
+        std::istringstream lines(game->output());
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (console_messages(launcher.console, line).empty())
+                others += line + "\n";
+        }
+        return others;
+    };
+    return ::testing::AssertionSuccess();
+}
+
+// The page in headless Chromium, driven over the DevTools protocol.
+::testing::AssertionResult PlayedGame::show_in_browser()
+{
+    ::testing::AssertionResult served = serve_page();
+    if (!served)
+        return served;
+    browser.emplace(page_url, page_screen);
     if (!browser->running())
         return ::testing::AssertionFailure() << browser->failure;
 
@@ -197,7 +323,7 @@ void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
     const ::testing::AssertionResult launched = launch(arguments, extra_environment);
     if (!launched)
         return launched;
-    if (!in_browser()) {
+    if (launcher.view == View::program_window) {
         const ::testing::AssertionResult found = find_game_window(server->display, *game, window);
         if (!found)
             return found;
@@ -206,12 +332,22 @@ void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
         if (!located)
             return located << "; " << game->report();
     }
+    if (launcher.view == View::page_in_window) {
+        const ::testing::AssertionResult found = find_browser_window(server->display, *game, window);
+        if (!found)
+            return found;
+        ::testing::AssertionResult located = locate_game_area(window);
+        if (!located)
+            return located << "; the page's console and the browser's output: " << game->report();
+        // A click on the room gives the page the keyboard, as a player's first click does.
+        window.click(centre_x, centre_y);
+    }
     return first_frame();
 }
 
 ::testing::AssertionResult PlayedGame::first_frame()
 {
-    if (in_browser()) {
+    if (launcher.view == View::page_devtools) {
         ExitResult ended;
         const bool shows_game = wait_until([&] {
             const std::optional<Point> corner = find_game_area(view.screenshot());

@@ -1,7 +1,7 @@
 // A game started by the platform's launcher, playing the coded test
 // pictures, with a player's hands on it: in a real X window under Xvfb
-// (the native game, the Windows game under Wine) or on a page in headless
-// Chromium (the browser's).
+// (the native game, the Windows game under Wine, the page in Firefox's or
+// WebKit's window) or on a page in headless Chromium.
 #pragma once
 
 #include "browser.h"
@@ -60,7 +60,16 @@ protected:
         const std::function<bool(const FramePlacement&)>& wanted, std::optional<int> hidden_arm_x = std::nullopt,
         std::chrono::milliseconds deadline = condition_deadline);
 
-    bool in_browser() const { return launcher.name == "web"; }
+    // A page in a browser's window: the page's console messages so far.
+    std::vector<ConsoleMessage> page_console() const;
+
+    // Serves the built page, with this test's pictures packed beside it the
+    // way the build packs the project's, from `page_folder`; sets `page_url`.
+    [[nodiscard]] ::testing::AssertionResult serve_page();
+    // Packs the pictures of `pictures_folder`/img into the served page in
+    // place of its own, and writes its service worker for them, as the build
+    // does (a new release of the page brings new pictures so).
+    [[nodiscard]] ::testing::AssertionResult pack_page_pictures(const std::string& pictures_folder);
 
     // What the platform said beside the game, for a failure message.
     std::string platform_note() const;
@@ -78,10 +87,14 @@ protected:
 
     // On a page:
     std::optional<Screen> page_screen;  // the screen it is shown on; a desktop window if none
+    std::string page_folder;
+    std::string page_url;
+    FileServer::Caching page_caching = FileServer::Caching::unsaid;  // how its host lets browsers keep files
     std::optional<FileServer> site;
-    std::optional<Browser> browser;
+    std::optional<Browser> browser;  // headless Chromium's DevTools; a browser in a window is `game`
 
 private:
     void show_in_x(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment);
     ::testing::AssertionResult show_in_browser();
+    ::testing::AssertionResult show_page_in_window();
 };

@@ -20,7 +20,7 @@ constexpr int display_number_fd = 3;  // Xvfb's -displayfd, in its own descripto
 // X errors (a window that went away between two calls) must not end the test.
 static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-XServer::XServer()
+XServer::XServer(int screen_width, int screen_height)
 {
     int number_pipe[2];
     if (pipe2(number_pipe, O_CLOEXEC) != 0) {
@@ -28,7 +28,7 @@ XServer::XServer()
         return;
     }
     process.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(display_number_fd), "-screen",
-                                             "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                                             "0", std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24", "-nolisten", "tcp", "-noreset"},
                     std::map<std::string, std::string>{}, std::string{},
                     std::vector<std::pair<int, int>>{{display_number_fd, number_pipe[1]}});
     close(number_pipe[1]);
@@ -62,16 +62,35 @@ XServer::~XServer()
         XCloseDisplay(display);
 }
 
-std::string GameWindow::title() const
+// A window's title: its UTF-8 _NET_WM_NAME where it sets one (browsers do,
+// with characters beyond Latin-1 in it), else its WM_NAME; empty if none.
+static std::string window_name(Display* display, Window window)
 {
-    char* name = nullptr;
+    constexpr long longest_title = 1024;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* value = nullptr;
     std::string text;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, longest_title, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &left,
+                           &value) == Success &&
+        value != nullptr) {
+        if (format == 8)
+            text.assign(reinterpret_cast<const char*>(value), count);
+        XFree(value);
+    }
+    if (!text.empty())
+        return text;
+    char* name = nullptr;
     if (XFetchName(display, window, &name) && name != nullptr) {
         text = name;
         XFree(name);
     }
     return text;
 }
+
+std::string GameWindow::title() const { return window_name(display, window); }
 
 // What the screen shows in a rectangle, as RGB; black where it cannot be read.
 static Picture screen_region(Display* display, int left, int top, int width, int height)
@@ -128,7 +147,9 @@ void GameWindow::request_close() const
     XSync(display, False);
 }
 
-static bool find_titled(Display* display, Window under, const std::string& title, Window& found)
+// A window whose title is `title`, or starts with it when `title_start`.
+static bool find_titled(Display* display, Window under, const std::string& title, Window& found,
+                        bool title_start = false)
 {
     Window root_return, parent_return;
     Window* children = nullptr;
@@ -137,28 +158,22 @@ static bool find_titled(Display* display, Window under, const std::string& title
         return false;
     bool matched = false;
     for (unsigned int i = 0; i < count && !matched; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name != nullptr) {
-            matched = title == name;
-            XFree(name);
-        }
+        const std::string name = window_name(display, children[i]);
+        matched = title_start ? name.rfind(title, 0) == 0 : name == title;
         XWindowAttributes attributes{};
         if (matched && XGetWindowAttributes(display, children[i], &attributes) &&
             attributes.map_state == IsViewable)
             found = children[i];
         else
-            matched = matched ? false : find_titled(display, children[i], title, found);
+            matched = matched ? false : find_titled(display, children[i], title, found, title_start);
     }
     if (children != nullptr)
         XFree(children);
     return matched;
 }
 
-bool find_window(Display* display, const std::string& title, GameWindow& found)
+static void read_geometry(Display* display, Window window, GameWindow& found)
 {
-    Window window = 0;
-    if (!wait_until([&] { return find_titled(display, DefaultRootWindow(display), title, window); }))
-        return false;
     found.display = display;
     found.window = window;
     Window child;
@@ -169,6 +184,14 @@ bool find_window(Display* display, const std::string& title, GameWindow& found)
     found.height = attributes.height;
     found.root_x = found.window_x;
     found.root_y = found.window_y;
+}
+
+bool find_window(Display* display, const std::string& title, GameWindow& found)
+{
+    Window window = 0;
+    if (!wait_until([&] { return find_titled(display, DefaultRootWindow(display), title, window); }))
+        return false;
+    read_geometry(display, window, found);
     return true;
 }
 
@@ -190,6 +213,46 @@ bool find_window(Display* display, const std::string& title, GameWindow& found)
     return find_window(display, game_title, found)
                ? ::testing::AssertionSuccess()
                : ::testing::AssertionFailure() << "the game's window went away: " << game.report();
+}
+
+::testing::AssertionResult find_browser_window(Display* display, ChildProcess& browser, GameWindow& found)
+{
+    bool ended = false;
+    Window window = 0;
+    const bool shown = wait_until([&] {
+        if (find_titled(display, DefaultRootWindow(display), game_title, window, true))
+            return true;
+        ended = browser.has_ended();
+        return ended;
+    });
+    if (ended)
+        return ::testing::AssertionFailure() << "the browser ended before it showed the page: " << browser.report();
+    if (!shown)
+        return ::testing::AssertionFailure() << "no window titled '" << game_title << "…' within "
+                                             << seconds_text(condition_deadline) << ": " << browser.report();
+    const int screen_width = DisplayWidth(display, DefaultScreen(display));
+    const int screen_height = DisplayHeight(display, DefaultScreen(display));
+    XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(screen_width), static_cast<unsigned>(screen_height));
+    XSync(display, False);
+    const bool placed = wait_until([&] {
+        read_geometry(display, window, found);
+        return found.window_x == 0 && found.window_y == 0 && found.width == screen_width &&
+               found.height == screen_height;
+    });
+    if (!placed)
+        return ::testing::AssertionFailure() << "the browser's window stayed " << found.width << "x" << found.height
+                                             << " at " << found.window_x << ", " << found.window_y
+                                             << " when asked to fill the " << screen_width << "x" << screen_height
+                                             << " screen";
+    return ::testing::AssertionSuccess();
+}
+
+void GameWindow::click(int x, int y) const
+{
+    move_pointer(x, y);
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    XSync(display, False);
 }
 
 ::testing::AssertionResult locate_game_area(GameWindow& window)

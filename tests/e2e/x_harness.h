@@ -14,6 +14,10 @@ using XWindowId = unsigned long;
 
 constexpr const char* game_title = "Dovrik: MORDAVEX";
 
+// The screen a desktop game is shown on: room for its window and more.
+constexpr int desktop_screen_width = 1024;
+constexpr int desktop_screen_height = 768;
+
 // An Xvfb server on a display number it picks itself; stopped when destroyed.
 struct XServer {
     std::optional<ChildProcess> process;
@@ -21,7 +25,7 @@ struct XServer {
     Display* display = nullptr;
     std::string failure;  // why it is not running, when it is not
 
-    XServer();
+    explicit XServer(int screen_width = desktop_screen_width, int screen_height = desktop_screen_height);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -52,14 +56,19 @@ struct GameWindow {
     void key(const char* keysym_name, bool down) const;
     void tap(const char* keysym_name) const;
     void request_close() const;  // WM_DELETE_WINDOW, as a window manager sends it
+    // A click of the first mouse button at (x, y) of the game.
+    void click(int x, int y) const;
 };
 
 // Finds the window titled `title`, waiting for it to be mapped.
 bool find_window(Display* display, const std::string& title, GameWindow& found);
 
 // Finds the game's window, waiting for it to be mapped; fails at once,
-// with how the game ended and what it wrote, if it ends first.
+// with how the game ended and what it wrote, if it ends first. A browser's
+// window is found by its title's start, the page's title, and is moved and
+// sized to fill the screen (no window manager does it here).
 ::testing::AssertionResult find_game_window(Display* display, ChildProcess& game, GameWindow& found);
+::testing::AssertionResult find_browser_window(Display* display, ChildProcess& browser, GameWindow& found);
 
 // Waits for a frame drawn from the coded test pictures and takes the game's
 // 640x480 from where its background lies in the window.
