@@ -92,11 +92,17 @@ constexpr PageKey page_keys[] = {
 constexpr int touch_screen_pixel_ratio = 2;
 constexpr int touch_points = 5;
 
-// Keeps what the page reports on its own: console errors, uncaught exceptions.
+// Keeps the errors of the page and of the browser about it: console errors,
+// uncaught exceptions, and the browser's own log at error level (failed
+// loads, interventions such as a refused preventDefault).
 void note_event(Browser& browser, const std::string& message)
 {
     if (message.find("\"method\":\"Runtime.exceptionThrown\"") != std::string::npos)
         browser.page_errors.push_back("uncaught: " + string_field(message, "description"));
+    else if (message.find("\"method\":\"Log.entryAdded\"") != std::string::npos &&
+             message.find("\"level\":\"error\"") != std::string::npos)
+        browser.page_errors.push_back("the browser's log: " + string_field(message, "text") + " (" +
+                                      string_field(message, "source") + ")");
     else if (message.find("\"method\":\"Runtime.consoleAPICalled\"") != std::string::npos &&
              message.find("\"type\":\"error\"") != std::string::npos)
         browser.page_errors.push_back("console.error: " + string_field(message, "value"));
@@ -238,6 +244,7 @@ Browser::Browser(const std::string& url, const std::optional<Screen>& screen)
         return;
     }
     send_command(*this, "Runtime.enable", "{}");
+    send_command(*this, "Log.enable", "{}");
     send_command(*this, "Page.enable", "{}");
     // A desktop window's size, set exactly: a headless window's own is less its browser's bars.
     const Screen shown_on = screen.value_or(desktop_screen);

@@ -52,7 +52,7 @@ struct Browser {
     int next_id = 1;
     std::string session;                   // the page's session
     std::string unread;                    // bytes read past the last message
-    std::vector<std::string> page_errors;  // console errors and uncaught exceptions, as they came
+    std::vector<std::string> page_errors;  // console errors, uncaught exceptions, the browser's log's errors, as they came
 
     // Opens `url` on `screen`, or on `desktop_screen`.
     explicit Browser(const std::string& url, const std::optional<Screen>& screen = std::nullopt);
