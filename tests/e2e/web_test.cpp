@@ -246,6 +246,84 @@ TEST_F(PlayedGame, PlaysAgainOfflineAfterOneVisit)
     EXPECT_EQ(shown.arm_y, rest_y);
 }
 
+// Which release's frame a screenshot shows, the arm at rest under the
+// pointer: 1 or 2, or 0 when it is exactly neither (a mix of the two, or a
+// broken page).
+int release_shown(const Picture& shot, const TestPictures& release_1, const TestPictures& release_2)
+{
+    const auto at_rest = [&](const TestPictures& pictures) {
+        const std::optional<FramePlacement> f = read_frame(shot, pictures, 220);
+        return f && f->arm_x == 220 && f->arm_y == rest_y;
+    };
+    return at_rest(release_1) ? 1 : at_rest(release_2) ? 2 : 0;
+}
+
+// The names of the page's caches, one line each.
+std::string cache_names(Browser& browser)
+{
+    return evaluate(browser, "caches.keys().then((names) => names.sort().join('\\n'))");
+}
+
+// Many static hosts let browsers keep every file for a while. A player who
+// has played one release still gets the next: within two reloads, never a
+// page that mixes the two, and then offline too.
+class BehindACachingHost : public PlayedGame {
+protected:
+    void SetUp() override
+    {
+        PlayedGame::SetUp();
+        page_caching = FileServer::Caching::ten_minutes;
+    }
+
+    // Reloads the page and waits for an exact frame of either release.
+    int reload_and_see(const TestPictures& release_2)
+    {
+        if (send_command(*browser, "Page.reload", "{}").empty())
+            return -1;
+        int release = 0;
+        wait_until([&] {
+            view.move_pointer(320, 240);
+            release = release_shown(view.screenshot(), pictures, release_2);
+            return release != 0;
+        });
+        return release;
+    }
+};
+
+TEST_F(BehindACachingHost, ANewReleaseShowsWithinTwoReloadsAndThenPlaysOffline)
+{
+    ASSERT_TRUE(start_game());
+    ASSERT_EQ(evaluate(*browser, "navigator.serviceWorker.ready.then(() => 'ready')"), "ready");
+    ASSERT_TRUE(wait_until([&] { return evaluate(*browser, "String(!!navigator.serviceWorker.controller)") == "true"; }))
+        << "the service worker never took the page";
+    const std::string release_1_cache = cache_names(*browser);
+
+    // Release 2 goes up in its place: other pictures, so another service worker.
+    TestPictures release_2 = make_test_pictures();
+    for (int y = 0; y < 40; ++y)
+        for (int x = 120; x < release_2.head.width; ++x)
+            release_2.head.at(x, y) = key_colour;
+    const std::string release_2_folder = folder.path + "/release-2";
+    std::filesystem::create_directories(release_2_folder);
+    ASSERT_TRUE(write_test_pictures(release_2_folder, release_2));
+    ASSERT_TRUE(pack_page_pictures(release_2_folder));
+
+    const int first = reload_and_see(release_2);
+    ASSERT_NE(first, 0) << "the first reload showed neither release exactly: a mix, or a broken page";
+    if (first == 1) {
+        // The new release's worker installs meanwhile, and takes over.
+        EXPECT_TRUE(wait_until([&] {
+            const std::string names = cache_names(*browser);
+            return !names.empty() && names != release_1_cache && names.find('\n') == std::string::npos;
+        })) << "release 2 never took over; the caches: " << cache_names(*browser);
+        const int second = reload_and_see(release_2);
+        ASSERT_EQ(second, 2) << "the second reload showed " << (second == 1 ? "release 1 still" : "neither release exactly");
+    }
+
+    site.reset();  // the host is gone
+    EXPECT_EQ(reload_and_see(release_2), 2) << "release 2, offline";
+}
+
 TEST_F(PlayedGame, ChromiumFindsThePageInstallable)
 {
     ASSERT_TRUE(start_game());
