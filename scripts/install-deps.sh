@@ -24,7 +24,8 @@ web_packages=(cmake make emscripten binaryen nodejs python3)
 release_packages=("${windows_packages[@]}" "${deb_packages[@]}" "${cross_deb_packages[@]}" "${web_packages[@]}"
                   unzip diffoscope-minimal)
 
-test_packages=("${play_packages[@]}" "${release_packages[@]}" chromium libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
+# The page is played in three engines: Chromium, Firefox and WebKit (its MiniBrowser).
+test_packages=("${play_packages[@]}" "${release_packages[@]}" chromium firefox-esr libwebkit2gtk-4.1-0 libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
                libsdl1.2-compat clang libclang-rt-14-dev
                desktop-file-utils man-db file)
 

@@ -144,3 +144,60 @@ INSTANTIATE_TEST_SUITE_P(
                    "wine client error:1: looks like Wine, but it is the game's\n", ""}));
 
 }  // namespace
+
+// A browser in a window writes the page's console among lines of its own:
+// the page's messages must be read from it, the browser's own left out.
+struct ConsoleCase {
+    const char* name;
+    ConsoleFormat format;
+    const char* output;
+    std::vector<std::pair<std::string, std::string>> messages;  // level, text
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* out) { *out << c.name; }
+
+class PageConsole : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(PageConsole, ReadsThePagesMessagesAndLeavesTheBrowsersOwn)
+{
+    const ConsoleCase c = GetParam();
+    std::vector<std::pair<std::string, std::string>> read;
+    for (const ConsoleMessage& message : console_messages(c.format, c.output))
+        read.emplace_back(message.level, message.text);
+    EXPECT_EQ(read, c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Harness, PageConsole,
+    ::testing::Values(
+        ConsoleCase{"FirefoxPageMessages", ConsoleFormat::firefox,
+                    "console.warn: \"mordavex: cannot load img/head.bmp: Couldn't open img/head.bmp\"\n"
+                    "console.info: \"The run ended with status 1.\"\n",
+                    {{"warn", "mordavex: cannot load img/head.bmp: Couldn't open img/head.bmp"},
+                     {"info", "The run ended with status 1."}}},
+        ConsoleCase{"FirefoxUncaughtOnThePageAndInItself", ConsoleFormat::firefox,
+                    "JavaScript error: http://127.0.0.1:4000/index.html, line 78: TypeError: x is not a function\n"
+                    "JavaScript error: resource://gre/modules/Thing.sys.mjs, line 3: Error: its own\n",
+                    {{"error", "uncaught: TypeError: x is not a function (http://127.0.0.1:4000/index.html)"}}},
+        ConsoleCase{"FirefoxOwnModulesAndChatter", ConsoleFormat::firefox,
+                    "console.error: services.settings: \n"
+                    "  Message: TypeError: NetworkError: Network request failed\n"
+                    "console.warn: TopSitesFeed: Failed to fetch data from MARS server\n"
+                    "[Parent 11095, Main Thread] WARNING: Failed to create DBus proxy\n",
+                    {}},
+        ConsoleCase{"FirefoxPageErrorObject", ConsoleFormat::firefox, "console.error: TypeError: broken\n",
+                    {{"error", "TypeError: broken"}}},
+        ConsoleCase{"WebKitLevelsAndSources", ConsoleFormat::webkit,
+                    "http://127.0.0.1:4000/index.html:1:34: CONSOLE ERROR boom\n"
+                    "http://127.0.0.1:4000/index.html:90:7: CONSOLE WARN mordavex: cannot start\n"
+                    "http://127.0.0.1:4000/index.html:1:106: CONSOLE JS ERROR Error: bang\n"
+                    "http://127.0.0.1:4000/index.html:0:0: CONSOLE NETWORK ERROR Failed to load resource\n"
+                    "http://127.0.0.1:4000/index.html:9:1: CONSOLE LOG ERROR as a logged word\n"
+                    "(MiniBrowser:123): Gtk-WARNING **: something of its own\n",
+                    {{"error", "boom"},
+                     {"warn", "mordavex: cannot start"},
+                     {"error", "js: Error: bang"},
+                     {"error", "network: Failed to load resource"},
+                     {"log", "ERROR as a logged word"}}},
+        ConsoleCase{"NoConsoleFormat", ConsoleFormat::none, "console.error: \"boom\"\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -264,7 +264,9 @@ const std::regex firefox_uncaught(R"(^JavaScript error: (https?://[^,]*), line \
 // WebKit names where a message came from, unless the page's console API
 // wrote it: "CONSOLE JS ERROR" for an uncaught exception, "CONSOLE NETWORK
 // ERROR" for a failed load.
-const std::regex webkit_console_line(R"(^\S*:\d+:\d+: CONSOLE (?:([A-Z]+) )?(LOG|WARN|WARNING|ERROR|DEBUG|INFO) (.*)$)");
+const std::regex webkit_console_line(
+    R"(^\S*:\d+:\d+: CONSOLE (?:(XML|JS|NETWORK|STORAGE|APPCACHE|RENDERING|CSS|SECURITY|CONTENTBLOCKER|MEDIA|)"
+    R"(MEDIASOURCE|WEBRTC|ITP|PRIVATECLICKMEASUREMENT|PAYMENTREQUEST|OTHER) )?(LOG|WARN|WARNING|ERROR|DEBUG|INFO) (.*)$)");
 
 std::string lower(std::string text)
 {

@@ -282,7 +282,8 @@ protected:
             return -1;
         int release = 0;
         wait_until([&] {
-            view.move_pointer(320, 240);
+            // Refused while the loading page has not placed its room yet: asked again.
+            move_pointer_over_canvas(*browser, 320, 240);
             release = release_shown(view.screenshot(), pictures, release_2);
             return release != 0;
         });
