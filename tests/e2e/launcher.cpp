@@ -49,6 +49,7 @@ Launcher native_launcher(const std::string& name, const std::string& game, Setti
 {
     Launcher launcher = named(name, game, {game});
     if (name == "compat") {
+        launcher.sdl = "sdl12-compat";
         const std::string compat_dir = settings["compat_dir"];
         if (!std::filesystem::exists(compat_dir))
             launcher.unavailable = "no sdl12-compat runtime in '" + compat_dir + "' (apt-get install libsdl1.2-compat)";
@@ -100,6 +101,35 @@ Launcher emulated_launcher(const std::string& name, const std::string& game, Set
     else if (!std::filesystem::exists(runtime_root + "/usr/lib"))
         launcher.unavailable = "no runtime root for " + name + " at '" + runtime_root +
                                "' (the " + name + "_build test fixture links it)";
+    return launcher;
+}
+
+// The native game of another Debian release (Debian 13), built in a root of
+// that release and started with the root's own loader and libraries, so
+// that it plays on that release's SDL 1.2 (sdl12-compat alone there).
+Launcher release_launcher(const std::string& name, const std::string& game, Settings& settings)
+{
+    Launcher launcher = named(name, game, {});
+    launcher.sdl = "sdl12-compat";
+    const std::string runtime_root = settings["runtime_root"];
+    const std::string libraries = runtime_root + "/" + settings["library_dir"];
+    std::string loader;
+    if (std::filesystem::is_directory(libraries)) {
+        for (const auto& file : std::filesystem::directory_iterator(libraries)) {
+            const std::string file_name = file.path().filename().string();
+            if (file_name.rfind("ld-linux", 0) == 0 && !file.is_symlink())
+                loader = file.path().string();
+        }
+    }
+    if (loader.empty()) {
+        launcher.unavailable = "no loader in '" + libraries + "' (the " + name + "_build test fixture makes the root)";
+        return launcher;
+    }
+    // libpulse finds its private library by a RUNPATH, which names a folder
+    // of this machine's, not the root's: the root's is named here.
+    launcher.command = {loader, "--library-path", libraries + ":" + libraries + "/pulseaudio", game};
+    // Mesa's drivers from the root too, should a player ask SDL2 for OpenGL.
+    launcher.environment["LIBGL_DRIVERS_PATH"] = libraries + "/dri";
     return launcher;
 }
 
@@ -185,9 +215,10 @@ Launcher launcher_from_environment()
                         : name == "firefox" || name == "webkit"
                             ? windowed_browser_launcher(name, game, settings["browser"])
                         : name == "arm64" ? emulated_launcher(name, game, settings)
+                        : name == "debian13" ? release_launcher(name, game, settings)
                                           : native_launcher(name, game, settings);
     if (name != "classic" && name != "compat" && name != "wine" && name != "web" && name != "arm64" &&
-        name != "firefox" && name != "webkit")
+        name != "debian13" && name != "firefox" && name != "webkit")
         launcher.unavailable = "no launcher named in the platform file '" + platform_file + "' (MORDAVEX_E2E_PLATFORM)";
     else if (game.empty() || !std::filesystem::exists(game))
         launcher.unavailable = "no game to play at '" + game + "': build this platform first";

@@ -1,11 +1,11 @@
 // How each platform's build of the game is started, chosen at run time.
 //
 // CTest points MORDAVEX_E2E_PLATFORM at a platform file of `key=value`
-// lines: `launcher` (classic, compat, wine, arm64, web, firefox or webkit),
+// lines: `launcher` (classic, compat, wine, arm64, debian13, web, firefox or webkit),
 // `game` (the game to play: a program, or the folder of a built page), and
 // what that launcher needs besides (`compat_dir`, `wineprefix`, `make_prefix`,
 // `pack_pictures`, `write_service_worker`, `emulator`, `runtime_root`,
-// `browser`).
+// `browser`, `library_dir`).
 #pragma once
 
 #include <map>
@@ -38,7 +38,7 @@ enum class ConsoleFormat {
 };
 
 struct Launcher {
-    std::string name;  // "classic", "compat", "wine", "arm64", "web", "firefox" or "webkit", as the tests are named
+    std::string name;  // "classic", "compat", "wine", "arm64", "debian13", "web", "firefox" or "webkit", as the tests are named
     std::string game;  // the game to play, as the platform file names it
     // Runs the game with the arguments that follow.
     std::vector<std::string> command;
@@ -57,6 +57,8 @@ struct Launcher {
     // been ended. Empty for other launchers.
     std::string prefix_template;
     View view = View::program_window;
+    // The SDL 1.2 a native game plays on: "classic", or "sdl12-compat" (over SDL2).
+    std::string sdl = "classic";
     // A browser in a window: how it writes the console, what it adds to the
     // page's title in its window's, and the files it wants in the test's
     // folder before it starts (its profile), by path under that folder.

@@ -3,6 +3,7 @@
 #include "played_game.h"
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -28,15 +29,32 @@ TEST_F(PlayedGame, WindowIsExactlyTheGame)
     EXPECT_EQ(window.root_y, window.window_y);
 }
 
+// SDL2, which sdl12-compat plays over and classic SDL never loads.
+bool loaded_sdl2(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libSDL2-2.0.so") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 TEST_F(PlayedGame, RunsOnTheSdlItWasStartedOn)
 {
     ASSERT_TRUE(start_game());
     const std::string sdl = loaded_sdl(game->pid);
     ASSERT_FALSE(sdl.empty()) << "no SDL 1.2 in the game's memory map";
-    if (launcher.name == "compat")
+    EXPECT_EQ(loaded_sdl2(game->pid), launcher.sdl == "sdl12-compat") << launcher.sdl << ", loaded " << sdl;
+    if (launcher.name == "compat") {
         EXPECT_NE(sdl.find("sdl12-compat"), std::string::npos) << sdl;
-    else
-        EXPECT_EQ(sdl.find("sdl12-compat"), std::string::npos) << sdl;
+    }
+    const std::string runtime_root = platform_setting("runtime_root");
+    if (!runtime_root.empty()) {
+        const std::string root = std::filesystem::canonical(runtime_root).string() + "/";
+        EXPECT_EQ(sdl.rfind(root, 0), 0u) << "not the SDL of the root at " << root << ": " << sdl;
+    }
 }
 
 // The libraries that mean an accelerated renderer presents the window: Mesa's
@@ -66,7 +84,7 @@ TEST_F(PlayedGame, PlayersOwnPresentationSettingsWin)
 {
     // The frames stay exact that way too.
     ASSERT_TRUE(start_game({}, {{"SDL_RENDER_DRIVER", "opengl"}, {"SDL_FRAMEBUFFER_ACCELERATION", "1"}}));
-    if (launcher.name == "compat")
+    if (launcher.sdl == "sdl12-compat")
         EXPECT_NE(accelerated_renderer_library(game->pid), "") << "the player asked for SDL2's OpenGL renderer";
     else
         EXPECT_EQ(accelerated_renderer_library(game->pid), "");
