@@ -26,7 +26,7 @@ release_packages=("${windows_packages[@]}" "${deb_packages[@]}" "${cross_deb_pac
 
 # The page is played in three engines: Chromium, Firefox and WebKit (its MiniBrowser).
 test_packages=("${play_packages[@]}" "${release_packages[@]}" chromium firefox-esr libwebkit2gtk-4.1-0 libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
-               libsdl1.2-compat clang libclang-rt-14-dev
+               libsdl1.2-compat clang
                desktop-file-utils man-db file)
 
 bench_packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl1.2-compat libbenchmark-dev xvfb xdotool bc)
@@ -43,22 +43,33 @@ case "${1:-play}" in
   *) echo "usage: $0 [play|test|windows|deb|cross-deb|web|release|bench]" >&2; exit 2 ;;
 esac
 
-missing=()
-for package in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
-    missing+=("$package")
+# Installs what of the packages named is missing, asking apt only then.
+install_missing() {
+  local missing=() package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+  else
+    echo "install-deps: these packages are missing and there is no sudo: ${missing[*]}" >&2
+    exit 1
   fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+  echo "install-deps: installing ${missing[*]}"
+  "${as_root[@]}" apt-get update -q
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
 
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
-  echo "install-deps: these packages are missing and there is no sudo: ${missing[*]}" >&2
-  exit 1
+install_missing "${wanted[@]}"
+# The fuzzer's runtime is the installed clang's own: clang 14's on Debian 12,
+# clang 19's on Debian 13.
+if [ "${1:-play}" = test ]; then
+  clang_major=$(dpkg-query -W -f='${Depends}' clang | grep -o 'clang-[0-9]*' | head -n1 | cut -d- -f2)
+  [ -n "$clang_major" ] || { echo "install-deps: cannot tell which clang the clang package brings" >&2; exit 1; }
+  install_missing "libclang-rt-$clang_major-dev"
 fi
-echo "install-deps: installing ${missing[*]}"
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
