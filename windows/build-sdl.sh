@@ -18,14 +18,19 @@ trap 'rm -rf "$work"' EXIT
 
 # apt knows only binary archives here; a private list of source archives lets
 # it fetch Debian's source package without touching the system's settings.
+# Debian 12's, by its exact version, from the machine's own mirror, whatever
+# release the machine runs: Debian 13 has no classic SDL 1.2 any more.
+sdl_suite=bookworm
+sdl_version=1.2.15+dfsg2-8
 lists="$work/lists"
 mkdir -p "$lists/partial"
-awk 'BEGIN { RS = ""; ORS = "\n\n" } NR == 1 { sub(/Types: deb/, "Types: deb-src"); print }' \
-  /etc/apt/sources.list.d/debian.sources > "$work/debian-src.sources"
-apt_private=(-o "Dir::Etc::sourcelist=$work/debian-src.sources" -o Dir::Etc::sourceparts=/nonexistent
+mirror=$("$(dirname "$0")/../scripts/debian-mirror.sh")
+echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $sdl_suite main" \
+  > "$work/debian-src.list"
+apt_private=(-o "Dir::Etc::sourcelist=$work/debian-src.list" -o Dir::Etc::sourceparts=/nonexistent
              -o "Dir::State::Lists=$lists" -o DPkg::Lock::Timeout=600)
 apt-get "${apt_private[@]}" update -q >&2
-(cd "$work" && apt-get "${apt_private[@]}" source --download-only libsdl1.2 >&2)
+(cd "$work" && apt-get "${apt_private[@]}" source --download-only "libsdl1.2=$sdl_version" >&2)
 (cd "$work" && dpkg-source --skip-patches -x libsdl1.2_*.dsc source >&2)
 
 # Debian's patches, but not dont_propagate_lpthread.diff: without it
