@@ -123,11 +123,7 @@ void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
 {
     game.emplace(game_command(launcher, arguments), environment, folder.path);
     view.title = [this] { return window.title(); };
-    view.fits_its_window = [this] {
-        return window.root_x >= window.window_x && window.root_y >= window.window_y &&
-               window.root_x + game_width <= window.window_x + window.width &&
-               window.root_y + game_height <= window.window_y + window.height;
-    };
+    view.fits_its_window = [this] { return window.holds_game_area(); };
     view.screenshot = [this] { return window.screenshot(); };
     view.move_pointer = [this](int x, int y) { window.move_pointer(x, y); };
     view.key = [this](const char* name, bool down) {
@@ -213,11 +209,7 @@ std::vector<ConsoleMessage> PlayedGame::page_console() const
             title.erase(title.size() - suffix.size());
         return title;
     };
-    view.fits_its_window = [this] {
-        return window.root_x >= window.window_x && window.root_y >= window.window_y &&
-               window.root_x + game_width <= window.window_x + window.width &&
-               window.root_y + game_height <= window.window_y + window.height;
-    };
+    view.fits_its_window = [this] { return window.holds_game_area(); };
     view.screenshot = [this] { return window.screenshot(); };
     view.move_pointer = [this](int x, int y) { window.move_pointer(x, y); };
     view.key = [this](const char* name, bool down) { window.key(name, down); };

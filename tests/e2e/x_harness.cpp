@@ -247,6 +247,12 @@ bool find_window(Display* display, const std::string& title, GameWindow& found)
     return ::testing::AssertionSuccess();
 }
 
+bool GameWindow::holds_game_area() const
+{
+    return root_x >= window_x && root_y >= window_y && root_x + game_width <= window_x + width &&
+           root_y + game_height <= window_y + height;
+}
+
 void GameWindow::click(int x, int y) const
 {
     move_pointer(x, y);

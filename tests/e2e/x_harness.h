@@ -56,6 +56,8 @@ struct GameWindow {
     void key(const char* keysym_name, bool down) const;
     void tap(const char* keysym_name) const;
     void request_close() const;  // WM_DELETE_WINDOW, as a window manager sends it
+    // True when the game's 640x480 lies wholly inside the window.
+    bool holds_game_area() const;
     // A click of the first mouse button at (x, y) of the game.
     void click(int x, int y) const;
 };
