@@ -9,22 +9,64 @@
 # from the same source package instead, with `dpkg-buildpackage -a ARCH` in
 # a root of its own (linux/cross-root.sh), and writes only ARCH's .deb, its
 # -dbgsym, .buildinfo and .changes.
-# Usage: build-deb.sh [--arch ARCH]
+#
+# With --suite SUITE (trixie, say), builds them all for another Debian release
+# instead, by this same script run in a root of that release
+# (linux/in-debian-root.sh), and writes them into dist/SUITE/. The machine's
+# own release is the default, and its packages go into dist/ itself.
+# Usage: build-deb.sh [--arch ARCH | --suite SUITE]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=$(dpkg --print-architecture)
 arch=$native
+native_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+suite=$native_suite
 case "${1:-}" in
   "") ;;
   --arch) arch=${2:?"build-deb: --arch needs an architecture, such as arm64"} ;;
-  *) echo "usage: $0 [--arch ARCH]" >&2; exit 2 ;;
+  --suite) suite=${2:?"build-deb: --suite needs a Debian release's codename, such as trixie"} ;;
+  *) echo "usage: $0 [--arch ARCH | --suite SUITE]" >&2; exit 2 ;;
 esac
-if [ "$arch" != "$native" ] && [ "$(id -u)" -ne 0 ]; then
-  echo "build-deb: a build for $arch makes and enters a root of its own (mmdebstrap, chroot): run it as root" >&2
+if { [ "$arch" != "$native" ] || [ "$suite" != "$native_suite" ]; } && [ "$(id -u)" -ne 0 ]; then
+  echo "build-deb: a build for $arch on Debian $suite makes and enters a root of its own (mmdebstrap, chroot): run it as root" >&2
   exit 1
 fi
+
+# The files of the sources: what git tracks, as they are in the working tree;
+# every file, in a tree that is not a clone (such as the sources' tarball).
+copy_sources() {
+  if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+    git -C "$root" ls-files -z | (cd "$root" && xargs -0 cp --parents -t "$1")
+  else
+    (cd "$root" && find . -path ./dist -prune -o -path './build*' -prune -o -type f -print0 |
+      xargs -0 cp --parents -t "$1")
+  fi
+}
+
+if [ "$suite" != "$native_suite" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/src"
+  copy_sources "$work/src"
+  "$root/linux/in-debian-root.sh" "$suite" "$work" src/scripts/build-deb.sh
+  mkdir -p "$root/dist/$suite"
+  rm -f "$root/dist/$suite"/mordavex*
+  cp "$work"/src/dist/mordavex* "$root/dist/$suite/"
+  ls -l "$root/dist/$suite"
+  exit 0
+fi
+
 "$root/scripts/install-deps.sh" deb
 [ "$arch" = "$native" ] || "$root/scripts/install-deps.sh" cross-deb
+
+# Each release's package declares the Debian Policy of its release, which
+# that release's lintian checks it against.
+declare -A policy_of_release=([bookworm]=4.6.2 [trixie]=4.7.2)
+standards_version=${policy_of_release[$suite]:-}
+if [ -z "$standards_version" ]; then
+  echo "build-deb: no Debian Policy version known for Debian '$suite': add it to policy_of_release" >&2
+  exit 1
+fi
 
 # The version, the homepage and the maintainer are set once, in CMakeLists.txt.
 version=$(sed -n 's/^project(mordavex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -40,7 +82,7 @@ trap 'rm -rf "$work"' EXIT
 # debian/ is linux/debian/ with the homepage and the maintainer filled in.
 debian="$work/debian"
 cp -r "$root/linux/debian" "$debian"
-sed -i "s|@MORDAVEX_HOMEPAGE@|$homepage|g; s|@MORDAVEX_MAINTAINER@|$maintainer|g" \
+sed -i "s|@MORDAVEX_HOMEPAGE@|$homepage|g; s|@MORDAVEX_MAINTAINER@|$maintainer|g; s|@STANDARDS_VERSION@|$standards_version|g" \
   "$debian/control" "$debian/copyright" "$debian/changelog"
 package_version=$(dpkg-parsechangelog -l "$debian/changelog" -S Version)
 if [ "${package_version%-*}" != "$version" ]; then
@@ -50,7 +92,7 @@ fi
 
 tree="$work/mordavex-$version"
 mkdir "$tree"
-git -C "$root" ls-files -z | (cd "$root" && xargs -0 cp --parents -t "$tree")
+copy_sources "$tree"
 # The upstream tarball, made the same way every time from the same files:
 # dated as a release dates it (SOURCE_DATE_EPOCH), else as the changelog's
 # last entry, with the modes git gives them whatever the umask.

@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs: "play" to build and run it,
-# "test" for everything the tests use as well, "windows" to build and try the
+# "test" for everything the tests use as well, "windows" to build the
 # Windows game, "deb" to build the Debian package, "cross-deb" to build
-# another architecture's and play it emulated, "web" to build and serve the
-# browser's game, "release" for every download at once, "bench" for the
-# measurements. Asks apt only for what is missing.
+# another architecture's or release's in a root of its own, "web" to build
+# and serve the browser's game, "release" for every download at once,
+# "bench" for the measurements. Asks apt only for what is missing.
+# With --list, prints the packages of the groups named, one per line, and
+# installs nothing. With MORDAVEX_INSTALL=no (as in the roots of other
+# releases, which nothing changes once made), a missing package is an error.
+# Usage: install-deps.sh [--list] [GROUP...]
 set -euo pipefail
 
 play_packages=(g++ cmake make pkg-config libsdl1.2-dev)
-# Cross-building for Windows (SDL from Debian's source package), the
-# installer, and playing the exe under Wine.
+# Cross-building for Windows (SDL from Debian's source package) and the installer.
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis dpkg-dev patch xz-utils
-                  zip git wine wine64)
+                  zip git)
 # Building the Debian package and checking it as Debian does.
-deb_packages=(g++ cmake make libsdl1.2-dev debhelper dpkg-dev lintian appstream git)
-# Cross-building the Debian packages in a root of their own (mmdebstrap),
-# and playing the other architecture's game under emulation.
-cross_deb_packages=(mmdebstrap arch-test qemu-user-static util-linux)
+deb_packages=(build-essential g++ cmake make libsdl1.2-dev debhelper dpkg-dev lintian appstream git)
+# Building in a root of another architecture or release (mmdebstrap), playing
+# the other architecture's game under emulation, and Debian's install tests
+# of the packages, each in a clean root of its release.
+cross_deb_packages=(mmdebstrap arch-test qemu-user-static util-linux piuparts debootstrap autopkgtest)
 # Building the browser's game and serving it; the tests add a headless browser.
 web_packages=(cmake make emscripten binaryen nodejs python3)
 # A release: every platform's build; checking one unpacks its zips and shows
@@ -24,24 +28,35 @@ web_packages=(cmake make emscripten binaryen nodejs python3)
 release_packages=("${windows_packages[@]}" "${deb_packages[@]}" "${cross_deb_packages[@]}" "${web_packages[@]}"
                   unzip diffoscope-minimal)
 
-# The page is played in three engines: Chromium, Firefox and WebKit (its MiniBrowser).
-test_packages=("${play_packages[@]}" "${release_packages[@]}" chromium firefox-esr libwebkit2gtk-4.1-0 libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
+# The page is played in three engines: Chromium, Firefox and WebKit (its
+# MiniBrowser); the Windows game under Wine.
+test_packages=("${play_packages[@]}" "${release_packages[@]}" wine wine64 chromium firefox-esr libwebkit2gtk-4.1-0 libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
                libsdl1.2-compat clang
                desktop-file-utils man-db file)
 
 bench_packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl1.2-compat libbenchmark-dev xvfb xdotool bc)
 
-case "${1:-play}" in
-  play) wanted=("${play_packages[@]}") ;;
-  test) wanted=("${test_packages[@]}") ;;
-  windows) wanted=("${windows_packages[@]}") ;;
-  deb) wanted=("${deb_packages[@]}") ;;
-  web) wanted=("${web_packages[@]}") ;;
-  cross-deb) wanted=("${cross_deb_packages[@]}") ;;
-  release) wanted=("${release_packages[@]}") ;;
-  bench) wanted=("${bench_packages[@]}") ;;
-  *) echo "usage: $0 [play|test|windows|deb|cross-deb|web|release|bench]" >&2; exit 2 ;;
-esac
+list_only=false
+if [ "${1:-}" = --list ]; then list_only=true; shift; fi
+[ $# -gt 0 ] || set -- play
+wanted=()
+for group in "$@"; do
+  case "$group" in
+    play) wanted+=("${play_packages[@]}") ;;
+    test) wanted+=("${test_packages[@]}") ;;
+    windows) wanted+=("${windows_packages[@]}") ;;
+    deb) wanted+=("${deb_packages[@]}") ;;
+    web) wanted+=("${web_packages[@]}") ;;
+    cross-deb) wanted+=("${cross_deb_packages[@]}") ;;
+    release) wanted+=("${release_packages[@]}") ;;
+    bench) wanted+=("${bench_packages[@]}") ;;
+    *) echo "usage: $0 [--list] [play|test|windows|deb|cross-deb|web|release|bench]..." >&2; exit 2 ;;
+  esac
+done
+if $list_only; then
+  printf '%s\n' "${wanted[@]}" | LC_ALL=C sort -u
+  exit 0
+fi
 
 # Installs what of the packages named is missing, asking apt only then.
 install_missing() {
@@ -52,6 +67,10 @@ install_missing() {
     fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "${MORDAVEX_INSTALL:-yes}" = no ]; then
+    echo "install-deps: missing here, where nothing may be installed: ${missing[*]}" >&2
+    exit 1
+  fi
   if [ "$(id -u)" -eq 0 ]; then
     as_root=()
   elif command -v sudo >/dev/null 2>&1; then
@@ -68,7 +87,7 @@ install_missing() {
 install_missing "${wanted[@]}"
 # The fuzzer's runtime is the installed clang's own: clang 14's on Debian 12,
 # clang 19's on Debian 13.
-if [ "${1:-play}" = test ]; then
+if [[ " $* " == *" test "* ]]; then
   clang_major=$(dpkg-query -W -f='${Depends}' clang | grep -o 'clang-[0-9]*' | head -n1 | cut -d- -f2)
   [ -n "$clang_major" ] || { echo "install-deps: cannot tell which clang the clang package brings" >&2; exit 1; }
   install_missing "libclang-rt-$clang_major-dev"

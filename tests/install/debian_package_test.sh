@@ -11,12 +11,21 @@
 # emulator (qemu-aarch64-static), it checks that architecture's package the
 # same way, then unpacks it into a scratch root and plays it there under the
 # emulator with the build root's libraries: the machine installs nothing of
-# that architecture.
-# Usage: debian_package_test.sh DIST_DIR VERSION INSTALLED_GAME_PLAY [ARCH RUNTIME_ROOT EMULATOR]
+# that architecture. Given another Debian release (--suite trixie), it checks
+# that release's package with that release's lintian, in its root
+# (linux/in-debian-root.sh), and plays it unpacked the same way, started by
+# the root's own loader with the root's libraries (its SDL among them).
+# Usage: debian_package_test.sh DIST_DIR VERSION INSTALLED_GAME_PLAY [ARCH RUNTIME_ROOT EMULATOR | --suite SUITE]
 set -euo pipefail
 dist=$1 version=$2 play=$3
 native=$(dpkg --print-architecture)
-arch=${4:-$native} runtime_root=${5:-} emulator=${6:-}
+arch=$native runtime_root= emulator= suite=
+case "${4:-}" in
+  "") ;;
+  --suite) suite=$5 ;;
+  *) arch=$4 runtime_root=$5 emulator=$6 ;;
+esac
+sources=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/play_installed.sh"
 
@@ -35,10 +44,21 @@ echo "$arch: .deb, -dbgsym and .changes in $dist"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-if ! lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" >"$scratch/lintian" 2>&1; then
-  cat "$scratch/lintian"; fail "lintian has findings"
+lintian=(lintian --pedantic --display-info --fail-on error,warning,info,pedantic)
+if [ -z "$suite" ]; then
+  lintian "${lintian[@]:1}" "$changes" >"$scratch/lintian" 2>&1 || { cat "$scratch/lintian"; fail "lintian has findings"; }
+else
+  # That release's lintian, on copies of the files the .changes names.
+  [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: Debian $suite's lintian runs in a root of that release: it needs root"; exit 77; }
+  mkdir "$scratch/in-root"
+  cp "$changes" "$deb" "$dist"/mordavex-dbgsym_*_"$arch".deb "$dist"/mordavex_*_"$arch".buildinfo \
+     "$dist/mordavex_$full_version.dsc" "$dist/mordavex_$version.orig.tar.gz" "$dist/mordavex_$full_version.debian.tar.xz" \
+     "$scratch/in-root/"
+  "$sources/linux/in-debian-root.sh" "$suite" "$scratch/in-root" "${lintian[@]}" "$(basename "$changes")" \
+    >"$scratch/lintian" 2>&1 || { cat "$scratch/lintian"; fail "Debian $suite's lintian has findings"; }
+  runtime_root=$("$sources/linux/debian-root.sh" "$suite")
 fi
-echo "lintian --pedantic: nothing to report"
+echo "lintian --pedantic${suite:+ of Debian $suite}: nothing to report"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
@@ -52,21 +72,30 @@ appstreamcli validate --no-net --pedantic "$scratch"/root/usr/share/metainfo/*.m
 echo "manual page compressed, program stripped, menu entry and AppStream metadata valid"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the package is for $(dpkg-deb -f "$deb" Architecture), not $arch"
 
-if [ "$arch" != "$native" ]; then
+if [ "$arch" != "$native" ] || [ -n "$suite" ]; then
   # The package's own `mordavex` command, re-rooted into the scratch root,
-  # and starting the program under the emulator: without binfmt_misc, this
-  # machine cannot exec the other architecture's program itself.
+  # and starting the program with the other root's libraries: under the
+  # emulator (without binfmt_misc, this machine cannot exec the other
+  # architecture's program itself), or by the other release's loader.
   [ -d "$runtime_root/usr/lib" ] || fail "no root with $arch's libraries at $runtime_root"
-  command -v "$emulator" >/dev/null || fail "no emulator '$emulator' for $arch (qemu-user-static)"
-  cpu=${emulator#qemu-}
-  file -b "$scratch/root/usr/lib/games/mordavex/mordavex" | grep -q "${cpu%-static}" ||
-    fail "the program is not built for $arch: $(file -b "$scratch/root/usr/lib/games/mordavex/mordavex")"
+  if [ -n "$emulator" ]; then
+    command -v "$emulator" >/dev/null || fail "no emulator '$emulator' for $arch (qemu-user-static)"
+    cpu=${emulator#qemu-}
+    file -b "$scratch/root/usr/lib/games/mordavex/mordavex" | grep -q "${cpu%-static}" ||
+      fail "the program is not built for $arch: $(file -b "$scratch/root/usr/lib/games/mordavex/mordavex")"
+    runner="$emulator -L '$runtime_root'"
+  else
+    libraries="$runtime_root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+    loader=$(find "$libraries" -maxdepth 1 -name 'ld-linux*' -type f | head -n1)
+    [ -n "$loader" ] || fail "no loader in $libraries"
+    runner="'$loader' --library-path '$libraries:$libraries/pulseaudio'"
+  fi
   installed=$scratch/root
   mkdir -p "$scratch/bin"
   sed -e "s|'/usr/share/games/mordavex'|'$installed/usr/share/games/mordavex'|" \
-      -e "s|exec '/usr/lib/games/mordavex/mordavex'|exec $emulator -L '$runtime_root' '$installed/usr/lib/games/mordavex/mordavex'|" \
+      -e "s|exec '/usr/lib/games/mordavex/mordavex'|exec $runner '$installed/usr/lib/games/mordavex/mordavex'|" \
       "$installed/usr/games/mordavex" > "$scratch/bin/mordavex"
-  grep -q "exec $emulator" "$scratch/bin/mordavex" && grep -q "cd '$installed/" "$scratch/bin/mordavex" ||
+  grep -qF "exec $runner" "$scratch/bin/mordavex" && grep -q "cd '$installed/" "$scratch/bin/mordavex" ||
     fail "the package's mordavex command no longer reads as expected: $(cat "$installed/usr/games/mordavex")"
   chmod +x "$scratch/bin/mordavex"
   sed -e "s|^Exec=.*|Exec=$scratch/bin/mordavex|" -e "s|^Path=/|Path=$installed/|" \
