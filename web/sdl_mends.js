@@ -1,6 +1,8 @@
-// Mends where Emscripten's SDL 1.2 emulation (3.1.6) changes what the player
-// sees, without touching the installed toolchain: this library's functions
-// take the place of Emscripten's own of the same names.
+// Mends where Emscripten's SDL 1.2 emulation changes what the player sees,
+// without touching the installed toolchain: this library's functions take
+// the place of Emscripten's own of the same names. The build stops on an
+// Emscripten not on this line, whose emulation these were never tried with:
+// Known to work with Emscripten: 3.1.6 (Debian 12) 3.1.69 (Debian 13)
 mergeInto(LibraryManager.library, {
   // Pictures arrive decoded by the browser as 32-bit RGBA canvases, whatever
   // their stored format, and Emscripten ignores colour keys ("a no-op for
@@ -38,12 +40,17 @@ mergeInto(LibraryManager.library, {
 
   // Emscripten opens any name, and a missing picture then fails to decode
   // with "unknown SDL-emscripten error". Say what the desktop says instead.
-  SDL_RWFromFile__deps: ['$SDL', '$FS', '$Browser'],
+  // The message is copied into the heap by hand: each Emscripten has its own
+  // helper for it (allocateUTF8 in 3.1.6, stringToNewUTF8 in 3.1.69).
+  SDL_RWFromFile__deps: ['$SDL', '$FS', '$Browser', 'malloc', 'free'],
   SDL_RWFromFile: function(_name, mode) {
     var name = UTF8ToString(_name);
     if (!FS.analyzePath(name).exists) {
       if (SDL.errorMessage) _free(SDL.errorMessage);
-      SDL.errorMessage = allocateUTF8("Couldn't open " + name);
+      var message = new TextEncoder().encode("Couldn't open " + name);
+      SDL.errorMessage = _malloc(message.length + 1);
+      HEAPU8.set(message, SDL.errorMessage);
+      HEAPU8[SDL.errorMessage + message.length] = 0;
       return 0;
     }
     var id = SDL.rwops.length;

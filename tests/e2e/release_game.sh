@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# Readies the game of another Debian release for the end-to-end tests: builds
-# it from the sources (the files git tracks, as they are in the working tree)
-# in a root of that release (linux/in-debian-root.sh), as a player there would
-# build it, into OUT/build, and links OUT/runtime to the root, whose loader
-# and libraries (its SDL 1.2 among them) the tests start it with.
-# Usage: release_game.sh SOURCES SUITE OUT
+# Readies a game built on another Debian release for the end-to-end tests:
+# builds it from the sources (the files git tracks, as they are in the
+# working tree) in a root of that release (linux/in-debian-root.sh), as a
+# player or a packager there would, under OUT/build, and links OUT/runtime
+# to the root. KIND says which game:
+#   game     the program, built with cmake into OUT/build/out (the tests
+#            start it with the root's loader and libraries, its SDL among them);
+#   page     the page, by scripts/build-web.sh with that release's
+#            Emscripten, into OUT/build/src/dist/web;
+#   windows  the Windows game, by scripts/build-windows.sh with that
+#            release's mingw-w64, into OUT/build/src/build-windows and
+#            OUT/build/src/dist.
+# Usage: release_game.sh SOURCES SUITE OUT [KIND]
 set -euo pipefail
-sources=$1 suite=$2 out=$3
+sources=$1 suite=$2 out=$3 kind=${4:-game}
+case "$kind" in
+  game) build="cmake -S src -B out >/dev/null && cmake --build out -j $(nproc)" ;;
+  page) build="src/scripts/build-web.sh" ;;
+  windows) build="src/scripts/build-windows.sh" ;;
+  *) echo "usage: $0 SOURCES SUITE OUT [game|page|windows]" >&2; exit 2 ;;
+esac
 mkdir -p "$out"
-rm -rf "$out/build" "$out/runtime"
+rm -rf "$out/runtime" "$out/build/src" "$out/build/out"
 mkdir -p "$out/build/src"
 git -C "$sources" ls-files -z | (cd "$sources" && xargs -0 cp --parents -t "$out/build/src")
-"$sources/linux/in-debian-root.sh" "$suite" "$out/build" \
-  sh -c "cmake -S src -B out >/dev/null && cmake --build out -j $(nproc)"
+# Dated as a build of this commit on this machine is.
+SOURCE_DATE_EPOCH=$("$sources/scripts/source-date-epoch.sh")
+export SOURCE_DATE_EPOCH
+"$sources/linux/in-debian-root.sh" "$suite" "$out/build" sh -c "$build"
 root=$("$sources/linux/debian-root.sh" "$suite")
 ln -s "$root" "$out/runtime"
-echo "the game built in $root (Debian $suite: $(grep -E '^libsdl1.2debian' "$root/.packages" | tr '\t' ' '))"
+echo "the $kind built in $root (Debian $suite: $(grep -E '^(libsdl1.2debian|emscripten|g\+\+-mingw-w64-x86-64-posix)\b' "$root/.packages" | tr '\t' ' ' | tr '\n' ' '))"
