@@ -5,6 +5,8 @@
 #   mordavex_VERSION-1.dsc, .debian.tar.xz   the Debian source package
 #   mordavex_VERSION-1_amd64.deb, mordavex-dbgsym_VERSION-1_amd64.deb
 #   mordavex_VERSION-1_arm64.deb, mordavex-dbgsym_VERSION-1_arm64.deb
+#   trixie/                                  the same for Debian 13: its source
+#                                            package, its amd64 .deb and -dbgsym
 #   mordavex-VERSION-windows-x64.zip, mordavex-VERSION-windows-x64-setup.exe
 #   mordavex-VERSION-web.zip                 the page, for any static host
 # The .buildinfo and .changes beside them say when and on what the packages
@@ -28,6 +30,7 @@ echo "== release $version of $(git rev-parse --short HEAD), dated $(date -u -d "
 rm -rf dist
 "$root/scripts/build-deb.sh"
 "$root/scripts/build-deb.sh" --arch arm64
+"$root/scripts/build-deb.sh" --suite trixie
 "$root/scripts/build-windows.sh"
 "$root/scripts/build-web.sh"
 
@@ -42,6 +45,9 @@ downloads=("mordavex-$version.tar.gz"
            "mordavex_$version.orig.tar.gz" "mordavex_$version-1.dsc" "mordavex_$version-1.debian.tar.xz"
            "mordavex_$version-1_amd64.deb" "mordavex-dbgsym_$version-1_amd64.deb"
            "mordavex_$version-1_arm64.deb" "mordavex-dbgsym_$version-1_arm64.deb"
+           "trixie/mordavex_$version.orig.tar.gz" "trixie/mordavex_$version-1.dsc"
+           "trixie/mordavex_$version-1.debian.tar.xz"
+           "trixie/mordavex_$version-1_amd64.deb" "trixie/mordavex-dbgsym_$version-1_amd64.deb"
            "mordavex-$version-windows-x64.zip" "mordavex-$version-windows-x64-setup.exe"
            "mordavex-$version-web.zip")
 (cd dist && sha256sum "${downloads[@]}" > SHA256SUMS)
