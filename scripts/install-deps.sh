@@ -4,7 +4,7 @@
 # Windows game, "deb" to build the Debian package, "cross-deb" to build
 # another architecture's or release's in a root of its own, "web" to build
 # and serve the browser's game, "release" for every download at once,
-# "bench" for the measurements. Asks apt only for what is missing.
+# "bench" for the measurements, "bench-web" for the page's. Asks apt only for what is missing.
 # With --list, prints the packages of the groups named, one per line, and
 # installs nothing. With MORDAVEX_INSTALL=no (as in the roots of other
 # releases, which nothing changes once made), a missing package is an error.
@@ -35,6 +35,9 @@ test_packages=("${play_packages[@]}" "${release_packages[@]}" wine wine64 chromi
                desktop-file-utils man-db file)
 
 bench_packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl1.2-compat libbenchmark-dev xvfb xdotool bc)
+# The page Lighthouse audits, in Chromium; Lighthouse itself comes from npm
+# with the machine's Node.js.
+bench_web_packages=("${web_packages[@]}" chromium)
 
 list_only=false
 if [ "${1:-}" = --list ]; then list_only=true; shift; fi
@@ -50,7 +53,8 @@ for group in "$@"; do
     cross-deb) wanted+=("${cross_deb_packages[@]}") ;;
     release) wanted+=("${release_packages[@]}") ;;
     bench) wanted+=("${bench_packages[@]}") ;;
-    *) echo "usage: $0 [--list] [play|test|windows|deb|cross-deb|web|release|bench]..." >&2; exit 2 ;;
+    bench-web) wanted+=("${bench_web_packages[@]}") ;;
+    *) echo "usage: $0 [--list] [play|test|windows|deb|cross-deb|web|release|bench|bench-web]..." >&2; exit 2 ;;
   esac
 done
 if $list_only; then

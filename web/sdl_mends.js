@@ -67,6 +67,16 @@ mergeInto(LibraryManager.library, {
   page_controls__deps: ['$SDL'],
   page_controls__postset: '_page_controls();',
   page_controls: function() {
+    // Emscripten's SDL listens for the page's 'unload' to post SDL_QUIT.
+    // Nothing is saved at the end of a run, and that listener keeps the page
+    // out of the browser's back/forward cache: going back to the game would
+    // start it anew instead of restoring it as it was. SDL does without it.
+    var addEventListener = window.addEventListener;
+    window.addEventListener = function(type, listener, options) {
+      if (type === 'unload' && listener === SDL.receiveEvent) return;
+      return addEventListener.call(window, type, listener, options);
+    };
+
     var SPACE = 32, N = 78;
     var slamming = false;
     function key(keyCode, down) {

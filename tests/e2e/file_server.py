@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """The tests' static host: serves a folder on 127.0.0.1, on a port it picks
-itself, as `python3 -m http.server` does (no Cache-Control) or, with
---max-age SECONDS, as a host that lets browsers keep every file that long."""
+itself (or --port), as `python3 -m http.server` does (no Cache-Control, no
+compression); with --max-age SECONDS, as a host that lets browsers keep
+every file that long; with --gzip, as most hosts do, gzipping every file
+but images to a browser that accepts it."""
 import argparse
 import functools
+import gzip
 import http.server
+import os
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     max_age = None
+    compress = False
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json'}
 
@@ -16,6 +21,25 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if self.max_age is not None:
             self.send_header('Cache-Control', 'max-age=%d' % self.max_age)
         super().end_headers()
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            path = os.path.join(path, 'index.html')
+        wants_gzip = 'gzip' in self.headers.get('Accept-Encoding', '')
+        if not (self.compress and wants_gzip and os.path.isfile(path)
+                and not self.guess_type(path).startswith('image/')):
+            return super().send_head()
+        with open(path, 'rb') as file:
+            body = gzip.compress(file.read(), mtime=0)
+        self.send_response(200)
+        self.send_header('Content-Type', self.guess_type(path))
+        self.send_header('Content-Encoding', 'gzip')
+        self.send_header('Content-Length', str(len(body)))
+        self.send_header('Vary', 'Accept-Encoding')
+        self.end_headers()
+        self.wfile.write(body)
+        return None
 
     def log_message(self, format, *args):
         pass  # one line a request would bury what the test prints
@@ -25,10 +49,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('folder')
     parser.add_argument('--max-age', type=int)
+    parser.add_argument('--gzip', action='store_true')
+    parser.add_argument('--port', type=int, default=0)
     arguments = parser.parse_args()
     Handler.max_age = arguments.max_age
+    Handler.compress = arguments.gzip
     handler = functools.partial(Handler, directory=arguments.folder)
-    with http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler) as server:
+    with http.server.ThreadingHTTPServer(('127.0.0.1', arguments.port), handler) as server:
         print('Serving HTTP on 127.0.0.1 port %d' % server.server_address[1], flush=True)
         server.serve_forever()
 
