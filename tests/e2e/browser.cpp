@@ -106,6 +106,14 @@ void note_event(Browser& browser, const std::string& message)
     else if (message.find("\"method\":\"Runtime.consoleAPICalled\"") != std::string::npos &&
              message.find("\"type\":\"error\"") != std::string::npos)
         browser.page_errors.push_back("console.error: " + string_field(message, "value"));
+    // What is not an error yet, but will be one day or costs the player.
+    if (message.find("\"method\":\"Log.entryAdded\"") != std::string::npos &&
+        message.find("\"source\":\"deprecation\"") != std::string::npos)
+        browser.page_issues.push_back("deprecated: " + string_field(message, "text"));
+    else if (message.find("\"method\":\"Audits.issueAdded\"") != std::string::npos)
+        browser.page_issues.push_back("issue: " + string_field(message, "code") + " " + message);
+    else if (message.find("\"method\":\"Page.backForwardCacheNotUsed\"") != std::string::npos)
+        browser.back_forward_cache_refusals.push_back(message);
 }
 
 // The canvas's pixels, without alpha, as base64: one string over the pipe.
@@ -245,6 +253,7 @@ Browser::Browser(const std::string& url, const std::optional<Screen>& screen)
     }
     send_command(*this, "Runtime.enable", "{}");
     send_command(*this, "Log.enable", "{}");
+    send_command(*this, "Audits.enable", "{}");
     send_command(*this, "Page.enable", "{}");
     // A desktop window's size, set exactly: a headless window's own is less its browser's bars.
     const Screen shown_on = screen.value_or(desktop_screen);

@@ -53,6 +53,8 @@ struct Browser {
     std::string session;                   // the page's session
     std::string unread;                    // bytes read past the last message
     std::vector<std::string> page_errors;  // console errors, uncaught exceptions, the browser's log's errors, as they came
+    std::vector<std::string> page_issues;  // deprecations in the browser's log, and the issues DevTools lists
+    std::vector<std::string> back_forward_cache_refusals;  // why a page was not restored from that cache
 
     // Opens `url` on `screen`, or on `desktop_screen`.
     explicit Browser(const std::string& url, const std::optional<Screen>& screen = std::nullopt);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -323,6 +324,85 @@ TEST_F(BehindACachingHost, ANewReleaseShowsWithinTwoReloadsAndThenPlaysOffline)
 
     site.reset();  // the host is gone
     EXPECT_EQ(reload_and_see(release_2), 2) << "release 2, offline";
+}
+
+// Every shift of the page's layout the browser saw, from the navigation on,
+// that no input caused: "VALUE by ID, ID; ..." (ids of the boxes that moved).
+constexpr const char* layout_shifts =
+    "(() => { const observer = new PerformanceObserver(() => {});"
+    " observer.observe({type: 'layout-shift', buffered: true});"
+    " return observer.takeRecords().filter((shift) => !shift.hadRecentInput).map((shift) => shift.value.toFixed(4) +"
+    " ' by ' + shift.sources.map((source) => source.node ? (source.node.id || source.node.nodeName) : '?').join(', '))"
+    ".join('; '); })()";
+
+// The page loads without moving under the player's eyes: the room is placed
+// before the first paint, on a desktop's window as on a phone's screen.
+class LoadedOn : public PlayedGame, public ::testing::WithParamInterface<Screen> {
+protected:
+    void SetUp() override
+    {
+        PlayedGame::SetUp();
+        page_screen = GetParam();
+    }
+};
+
+TEST_P(LoadedOn, NothingOnThePageShiftsFromTheNavigationToTheFirstFrame)
+{
+    ASSERT_TRUE(start_game());
+    EXPECT_EQ(evaluate(*browser, layout_shifts), "");
+}
+INSTANTIATE_TEST_SUITE_P(Page, LoadedOn, ::testing::Values(desktop_screen, phone_portrait), screen_name);
+
+// Going to another page and back restores this one as it was, from the
+// browser's back/forward cache, and the game goes on.
+TEST_F(PlayedGame, BackFromAnotherPageRestoresThisOneAndPlayGoesOn)
+{
+    ASSERT_TRUE(start_game());
+    ASSERT_EQ(evaluate(*browser, "addEventListener('pageshow', (event) => { window.restoredAsItWas = event.persisted; }),"
+                                 " 'listening'"),
+              "listening");
+    const std::string elsewhere = "elsewhere.html";
+    {
+        std::ofstream page(page_folder + "/" + elsewhere);
+        page << "<!doctype html><html lang=\"en\"><title>Elsewhere</title><link rel=\"icon\" href=\"icon-192.png\"><p>Another page of the same host.</p>";
+    }
+    const std::string elsewhere_url = page_url.substr(0, page_url.rfind('/') + 1) + elsewhere;
+    ASSERT_FALSE(send_command(*browser, "Page.navigate", "{\"url\":" + json_string(elsewhere_url) + "}").empty());
+    ASSERT_TRUE(wait_until([&] { return evaluate(*browser, "document.title") == "Elsewhere"; }))
+        << "the other page never showed";
+    ASSERT_FALSE(evaluate(*browser, "history.back(), 'back'").empty());
+    const bool restored = wait_until([&] { return evaluate(*browser, "String(window.restoredAsItWas)") == "true"; });
+    std::string refusals;
+    for (const std::string& refusal : browser->back_forward_cache_refusals)
+        refusals += refusal + "\n";
+    ASSERT_TRUE(restored) << "the page was not restored from the back/forward cache (window.restoredAsItWas is "
+                          << evaluate(*browser, "String(window.restoredAsItWas)") << ")\n"
+                          << refusals;
+    const int x = shown.arm_x + pointer_offset + 120;
+    view.move_pointer(x, 200);
+    EXPECT_TRUE(wait_for_frame([&](const FramePlacement& f) { return f.arm_x == x - pointer_offset; }))
+        << "the restored game does not follow the pointer";
+}
+
+// Played through, the page leaves nothing deprecated in the browser's log
+// and no issue for DevTools to list.
+TEST_F(PlayedGame, ThePageUsesNothingDeprecatedAndRaisesNoIssue)
+{
+    ASSERT_TRUE(start_game());
+    const FramePlacement before = shown;
+    view.move_pointer(before.table_x + pointer_offset, 100);
+    view.key("space", true);
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x));
+    view.key("space", false);
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }, before.table_x));
+    tap(view, "n");
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
+    // One more round trip, so that every event the browser sent so far is read.
+    ASSERT_EQ(evaluate(*browser, "'read'"), "read");
+    std::string issues;
+    for (const std::string& issue : browser->page_issues)
+        issues += issue + "\n";
+    EXPECT_TRUE(browser->page_issues.empty()) << issues;
 }
 
 TEST_F(PlayedGame, ChromiumFindsThePageInstallable)
