@@ -177,7 +177,9 @@ TEST_F(SdlGame, NInEachTableStateBringsAnIntactTableAtANewSpot)
         EXPECT_EQ(state.shown_table_image, state.table_image);
         EXPECT_EQ(state.table_rect.x, x);
         EXPECT_EQ(state.table_rect.y, y);
-        EXPECT_TRUE(old_spot.x != x || old_spot.y != y);
+        // Elsewhere: where the game put it, not where the draws say it goes.
+        EXPECT_TRUE(state.table_rect.x != old_spot.x || state.table_rect.y != old_spot.y)
+            << "the table stayed at " << old_spot.x << "," << old_spot.y;
     }
 }
 

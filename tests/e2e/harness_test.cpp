@@ -41,6 +41,24 @@ TEST(RunCommand, ACommandThatCannotRunSaysSo)
         << ran.message();
 }
 
+// A child with nowhere to keep its output never starts, and says why: not
+// "was still running".
+TEST(RunCommand, ACommandThatCouldNotBeStartedSaysWhy)
+{
+    const char* kept = std::getenv("TMPDIR");
+    const std::string before = kept ? kept : "";
+    setenv("TMPDIR", "/no-such-folder-for-output", 1);
+    const ::testing::AssertionResult ran = run_command({"true"});
+    if (kept)
+        setenv("TMPDIR", before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    ASSERT_FALSE(ran);
+    const std::string said = ran.message();
+    EXPECT_NE(said.find("never started: no folder for its output"), std::string::npos) << said;
+    EXPECT_EQ(said.find("still running"), std::string::npos) << said;
+}
+
 TEST(RunCommand, StopsAtItsDeadlineAndSaysWhatItWaitedFor)
 {
     const auto started = Clock::now();

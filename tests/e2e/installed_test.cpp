@@ -38,7 +38,8 @@ protected:
         game.emplace(std::vector<std::string>{command},
                      std::map<std::string, std::string>{{"DISPLAY", server.display_name}}, folder);
         const ::testing::AssertionResult found = find_game_window(server.display, *game, window);
-        window.move_pointer(320, 240);  // the arm clear of the head
+        if (found)
+            window.move_pointer(320, 240);  // the arm clear of the head
         return found;
     }
 

@@ -2,6 +2,7 @@
 #include "process.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +136,8 @@ std::optional<std::string> read_line(int fd, Clock::time_point deadline)
 
 std::string describe(const ExitResult& result)
 {
+    if (!result.not_started.empty())
+        return "never started: " + result.not_started;
     if (result.exited)
         return "exited with status " + std::to_string(result.status);
     if (result.signal != 0)
@@ -149,14 +152,24 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command,
     : command_line(joined(command))
 {
     // Kept out of the child's folder, which may be one under test itself.
-    std::string pattern = (std::filesystem::temp_directory_path() / "mordavex-output-XXXXXX").string();
-    const int made = mkstemp(pattern.data());
-    if (made < 0)
+    std::error_code no_folder;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(no_folder);
+    if (no_folder) {
+        result.not_started = "no folder for its output: " + no_folder.message();
         return;
+    }
+    std::string pattern = (temporary / "mordavex-output-XXXXXX").string();
+    const int made = mkstemp(pattern.data());
+    if (made < 0) {
+        result.not_started = "no file for its output at " + pattern + ": " + std::strerror(errno);
+        return;
+    }
     close(made);
     output_path = pattern;
     const pid_t test_pid = getpid();
     pid = fork();
+    if (pid < 0)
+        result.not_started = std::string("fork failed: ") + std::strerror(errno);
     if (pid == 0)
         become(command, environment, folder, output_path, descriptors, test_pid);
     if (pid > 0)
@@ -187,7 +200,7 @@ ExitResult ChildProcess::wait_for_exit(std::chrono::milliseconds deadline)
 bool ChildProcess::has_ended()
 {
     wait_for_exit(std::chrono::milliseconds(0));
-    return reaped;
+    return reaped || pid <= 0;  // one that never started has nothing left to end
 }
 
 void ChildProcess::end(std::chrono::milliseconds grace)
@@ -249,7 +262,7 @@ std::string ChildProcess::report()
     const ExitResult result = child.wait_for_exit(deadline);
     if (result.exited && result.status == 0)
         return ::testing::AssertionSuccess() << "`" << child.command_line << "` exited with status 0";
-    if (!result.exited && result.signal == 0)
+    if (!result.exited && result.signal == 0 && result.not_started.empty())
         return ::testing::AssertionFailure() << "`" << child.command_line << "` did not end within "
                                              << seconds_text(deadline) << "; it wrote:\n" << child.output();
     return ::testing::AssertionFailure() << child.report();

@@ -30,12 +30,14 @@ std::string seconds_text(std::chrono::milliseconds duration);
 std::optional<std::string> read_line(int fd, Clock::time_point deadline);
 
 struct ExitResult {
-    bool exited = false;  // false: still running at the deadline, or killed by a signal
-    int status = -1;      // the exit status when exited
-    int signal = 0;       // the signal that ended it, if any
+    bool exited = false;      // false: still running at the deadline, killed by a signal, or never started
+    int status = -1;          // the exit status when exited
+    int signal = 0;           // the signal that ended it, if any
+    std::string not_started;  // why it never started, if it did not
 };
 
-// "exited with status 3", "was killed by signal 9", "was still running".
+// "exited with status 3", "was killed by signal 9", "was still running",
+// "never started: ...".
 std::string describe(const ExitResult& result);
 
 // A program of the test's: started in `folder` (the test's own when empty)
