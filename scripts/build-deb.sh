@@ -109,32 +109,33 @@ if [ "$arch" = "$native" ]; then
     "$root"/dist/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
 else
   cross_root=$("$root/linux/cross-root.sh" "$arch")
-  # One build at a time in the root; each in the same folder, so that the
-  # packages do not depend on where the sources were.
+  # One build at a time in the root; each in the same folder, mounted on
+  # its /build, so that the packages do not depend on where the sources
+  # were, and the root stays as it was made.
   exec 9>"$cross_root.lock"
   flock 9
-  rm -rf "$cross_root/build"
-  mkdir "$cross_root/build"
-  cp -r "$tree" "$work/mordavex_$version.orig.tar.gz" "$cross_root/build/"
-  # A build that was killed may have left its /proc mounted.
-  if mountpoint -q "$cross_root/proc"; then umount "$cross_root/proc"; fi
+  mkdir -p "$work/cross/home" "$work/cross/tmp"
+  cp -r "$tree" "$work/mordavex_$version.orig.tar.gz" "$work/cross/"
+  # A build that was killed may have left its mounts.
+  for mount in "$cross_root/build" "$cross_root/proc"; do
+    if mountpoint -q "$mount"; then umount -l "$mount"; fi
+  done
+  mount --bind "$work/cross" "$cross_root/build"
   mount -t proc proc "$cross_root/proc"
-  trap 'umount "$cross_root/proc" 2>/dev/null || true; rm -rf "$work"' EXIT
-  in_root=(chroot "$cross_root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8
+  trap 'umount -l "$cross_root/proc" 2>/dev/null || true; umount -l "$cross_root/build" 2>/dev/null || true; rm -rf "$work"' EXIT
+  in_root=(chroot "$cross_root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/build/home TMPDIR=/build/tmp LC_ALL=C.UTF-8
            DEBIAN_FRONTEND=noninteractive)
   # Dated as the native build is: by a release's SOURCE_DATE_EPOCH, else by the changelog.
   [ -z "${SOURCE_DATE_EPOCH:-}" ] || in_root+=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
-  # The cross build dependencies, as debian/control declares them.
-  if ! "${in_root[@]}" sh -c "cd /build/mordavex-$version && dpkg-checkbuilddeps -a $arch" >/dev/null 2>&1; then
-    "${in_root[@]}" sh -c "apt-get update -q && cd /build/mordavex-$version &&
-      apt-get build-dep -y -q --no-install-recommends -a $arch ." >"$work/build-dep.log" 2>&1 || {
-      cat "$work/build-dep.log"; echo "build-deb: the build dependencies for $arch did not install" >&2; exit 1; }
-  fi
+  # The root holds the build dependencies debian/control declares; nothing
+  # is installed into it once made.
+  "${in_root[@]}" sh -c "cd /build/mordavex-$version && dpkg-checkbuilddeps -a $arch" >"$work/build-deps.log" 2>&1 || {
+    cat "$work/build-deps.log"
+    echo "build-deb: the root for $arch lacks build dependencies: add them to linux/cross-root.sh" >&2; exit 1; }
   "${in_root[@]}" sh -c "cd /build/mordavex-$version && dpkg-buildpackage -a $arch -B -us -uc" \
     >"$work/build.log" 2>&1 || {
     cat "$work/build.log"; echo "build-deb: dpkg-buildpackage -a $arch failed" >&2; exit 1; }
-  umount "$cross_root/proc"
-  cp "$cross_root"/build/mordavex{,-dbgsym}_*_"$arch".* "$work/"
+  cp "$work"/cross/mordavex{,-dbgsym}_*_"$arch".* "$work/"
   rm -f "$root"/dist/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
 fi
 cp "$work"/mordavex_*_"$arch".{deb,buildinfo,changes} "$work"/mordavex-dbgsym_*_"$arch".deb "$root/dist/"

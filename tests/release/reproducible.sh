@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release of the last commit twice, in two fresh clones, minutes
 # apart, with different umasks, locales, time zones, temporary folders and
-# SDL-for-Windows caches, and checks that every download in SHA256SUMS is the
+# SDL-for-Windows caches (the Debian roots they build in, named after what
+# they hold and never changed once made, are shared), and checks that every download in SHA256SUMS is the
 # same bytes, and that none holds the folder it was built in. A difference
 # names the file and shows where it lies (diffoscope).
 # Usage: reproducible.sh [SOURCES]   (the sources' last commit; default: these)
@@ -29,6 +30,7 @@ build() {  # NAME UMASK LOCALE TIME_ZONE CACHE
   started=$(date +%s)
   if ! (cd "$work/$name" && umask "$mask" &&
         env LC_ALL="$locale" TZ="$zone" TMPDIR="$work/$name-tmp" MORDAVEX_CACHE_DIR="$cache" \
+          MORDAVEX_ROOT_CACHE_DIR="$first_cache" \
           scripts/release.sh) >"$work/$name.log" 2>&1; then
     cat "$work/$name.log"
     fail "the $name release build failed (umask $mask, LC_ALL=$locale, TZ=$zone); its output is above"
