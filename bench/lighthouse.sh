@@ -34,6 +34,7 @@ for host in plain gzip; do
       --chrome-flags="--headless=new --no-sandbox --user-data-dir=$work/profile-$host-$run" >/dev/null
   done
   kill "$server"; wait "$server" 2>/dev/null || true; server=
+  [ -z "${MORDAVEX_LIGHTHOUSE_KEEP:-}" ] || cp "$work"/"$host"-*.json "$MORDAVEX_LIGHTHOUSE_KEEP"/
   python3 - "$host" "$work"/"$host"-*.json <<'PY'
 import json, statistics, sys
 host, reports = sys.argv[1], [json.load(open(path)) for path in sys.argv[2:]]
@@ -42,14 +43,15 @@ title = {'plain': 'a host that compresses nothing', 'gzip': 'a host that gzips'}
 print(f"\nBehind {title}:")
 for key in ['performance', 'accessibility', 'best-practices', 'seo']:
     scores = [round(r['categories'][key]['score'] * 100) for r in reports]
-    print(f"  {r0 if (r0 := reports[0]['categories'][key]['title']) else key:<22} {median(scores):>6g}   ({', '.join(map(str, scores))})")
-metrics = [('total-blocking-time', 'ms', 1), ('cumulative-layout-shift', '', 1), ('largest-contentful-paint', 's', 1000),
-           ('first-contentful-paint', 's', 1000), ('interactive', 's', 1000), ('speed-index', 's', 1000),
-           ('total-byte-weight', 'KiB', 1024)]
-for key, unit, scale in metrics:
+    print(f"  {reports[0]['categories'][key]['title']:<26} {median(scores):>6g}      ({', '.join(map(str, scores))})")
+metrics = [('Total Blocking Time', 'total-blocking-time', 'ms', 1), ('Cumulative Layout Shift', 'cumulative-layout-shift', '', 1),
+           ('Largest Contentful Paint', 'largest-contentful-paint', 's', 1000),
+           ('First Contentful Paint', 'first-contentful-paint', 's', 1000), ('Time to Interactive', 'interactive', 's', 1000),
+           ('Speed Index', 'speed-index', 's', 1000), ('bytes over the wire', 'total-byte-weight', 'KiB', 1024)]
+for title, key, unit, scale in metrics:
     values = [r['audits'][key]['numericValue'] / scale for r in reports]
-    shown = ', '.join(f"{v:.3g}" for v in values)
-    print(f"  {reports[0]['audits'][key]['title']:<22} {median(values):>6.3g} {unit:<3} ({shown})")
+    shown = ', '.join(f"{v:.4g}" for v in values)
+    print(f"  {title:<26} {median(values):>6.4g} {unit:<4} ({shown})")
 failed = sorted({r['audits'][a]['title'] for r in reports for c in r['categories'].values()
                  for a in (ref['id'] for ref in c['auditRefs'] if ref.get('weight', 0) > 0)
                  if r['audits'][a].get('score') is not None and r['audits'][a]['score'] < 0.9})

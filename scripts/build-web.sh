@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game for the browser with Emscripten and writes the page and the
 # files it loads into dist/web/: index.html, index.js, index.wasm, the
-# pictures from img/ packed as pictures.data with their loader pictures.js,
+# pictures from img/ packed as pictures.data.gz with their loader pictures.js,
 # and what makes it installable and playable offline: the web app manifest,
 # its icons and the service worker. Any static file server can serve the
 # folder (scripts/play-web.sh does); away from 127.0.0.1, over HTTPS.
@@ -19,7 +19,7 @@ cmake --build "$build" -j "$(nproc)"
 out="$root/dist/web"
 rm -rf "$out"
 mkdir -p "$out"
-cp "$build"/index.html "$build"/index.js "$build"/index.wasm "$build"/pictures.js "$build"/pictures.data "$out/"
+cp "$build"/index.html "$build"/index.js "$build"/index.wasm "$build"/pictures.js "$build"/pictures.data.gz "$out/"
 cp "$root"/web/manifest.webmanifest "$root"/web/icon-192.png "$root"/web/icon-512.png "$out/"
 "$root/web/write-service-worker.sh" "$out"
 ls -l "$out"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Packs a folder's img/ for the page: writes pictures.data (the five pictures
-# as they are stored) and pictures.js (which loads them into the game's img/
+# Packs a folder's img/ for the page: writes pictures.data.gz (the five
+# pictures as they are stored, gzipped: a host that compresses nothing sends
+# them small all the same, and the page unpacks them with the browser's own
+# DecompressionStream) and pictures.js (which loads them into the game's img/
 # and has the browser decode them before the game starts) into OUT_DIR.
 # The build packs the project's img/; the browser tests pack their own.
 # Usage: pack-pictures.sh FOLDER OUT_DIR
@@ -21,7 +23,7 @@ done < <(cd "$folder/img" && find . -maxdepth 1 -type f -printf '%P\0' | LC_ALL=
 # pack_pictures.py fixes what some versions of the packer leave to chance.
 pack() {
   (cd "$1" && python3 "$here/pack_pictures.py" "$packer" pictures.data "${preload[@]}" --use-preload-plugins \
-     --js-output=pictures.js)
+     --js-output=pictures.js && gzip -9nf pictures.data)
 }
 pack "$out"
 # Every build of the same pictures must write the same bytes, whichever
@@ -29,7 +31,7 @@ pack "$out"
 again=$(mktemp -d)
 trap 'rm -rf "$again"' EXIT
 pack "$again"
-for file in pictures.js pictures.data; do
+for file in pictures.js pictures.data.gz; do
   cmp -s "$out/$file" "$again/$file" || {
     diff "$out/$file" "$again/$file" | head -n 20 >&2 || true
     echo "pack-pictures: two packings of the same pictures gave two different $file: the build would not be reproducible" >&2

@@ -11,4 +11,4 @@ mkdir -p "$work/pictures" "$work/packed" "$out"
 cp -r "$sources/web" "$work/web"
 cp -r "$folder/img" "$work/pictures/img"
 "$sources/linux/in-debian-root.sh" "$suite" "$work" web/pack-pictures.sh pictures packed
-cp "$work"/packed/pictures.js "$work"/packed/pictures.data "$out/"
+cp "$work"/packed/pictures.js "$work"/packed/pictures.data.gz "$out/"
