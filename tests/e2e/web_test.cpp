@@ -364,7 +364,7 @@ TEST_F(PlayedGame, BackFromAnotherPageRestoresThisOneAndPlayGoesOn)
     const std::string elsewhere = "elsewhere.html";
     {
         std::ofstream page(page_folder + "/" + elsewhere);
-        page << "<!doctype html><html lang=\"en\"><title>Elsewhere</title><link rel=\"icon\" href=\"icon-192.png\"><p>Another page of the same host.</p>";
+        page << "<!doctype html><html lang=\"en\"><title>Elsewhere</title><link rel=\"icon\" href=\"icon-32.png\"><p>Another page of the same host.</p>";
     }
     const std::string elsewhere_url = page_url.substr(0, page_url.rfind('/') + 1) + elsewhere;
     ASSERT_FALSE(send_command(*browser, "Page.navigate", "{\"url\":" + json_string(elsewhere_url) + "}").empty());
