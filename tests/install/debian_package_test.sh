@@ -105,35 +105,56 @@ if [ "$arch" != "$native" ] || [ -n "$suite" ]; then
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "installing with apt needs root: not tried"
-  exit 0
+  echo "SKIPPED: installing with apt needs root"
+  exit 77
 fi
 if dpkg-query -W -f='${Status}' mordavex 2>/dev/null | grep -q 'ok installed'; then
   fail "mordavex is installed on this machine already: the test would change it"
 fi
 
-dpkg-query -W -f='${Package}\n' | sort > "$scratch/before"
+# What the install brings in is what apt set up that was not installed
+# before: only that is removed afterwards, never a package someone else
+# installed meanwhile. A package of the test's own, installed beside it
+# while the game is installed, shows it.
+installed_packages() { dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 ~ /^ii/ { print $2 }' | sort; }
+installed_packages > "$scratch/before"
+bystander=mordavex-test-bystander
+brought_in=()
+remove_brought_in() {
+  [ ${#brought_in[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q \
+    -o DPkg::Lock::Timeout=600 "${brought_in[@]}" >"$scratch/removal" 2>&1
+}
 restore() {
-  apt-get remove --purge -y -q mordavex >/dev/null 2>&1 || true
-  dpkg-query -W -f='${Package}\n' | sort > "$scratch/after"
-  added=$(comm -13 "$scratch/before" "$scratch/after" | tr '\n' ' ')
-  [ -z "$added" ] || apt-get remove --purge -y -q $added >/dev/null 2>&1 || true
+  remove_brought_in || true
+  dpkg --purge "$bystander" >/dev/null 2>&1 || true
   rm -rf "$scratch"
 }
 trap restore EXIT
 
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 "$deb" >"$scratch/apt" 2>&1 ||
   { cat "$scratch/apt"; fail "apt-get could not install the package"; }
-echo "installed with apt-get"
+mapfile -t brought_in < <(sed -n 's/^Setting up \([^ ]*\) .*/\1/p' "$scratch/apt" | sort -u | comm -23 - "$scratch/before")
+echo "installed with apt-get, bringing in ${#brought_in[@]} packages: ${brought_in[*]}"
+printf '%s\n' "${brought_in[@]}" | grep -qx 'mordavex\(:[a-z0-9]*\)\?' || fail "apt's output names no mordavex set up"
 [ "$(PATH=/usr/bin:/bin:/usr/games command -v mordavex)" = /usr/games/mordavex ] || fail "no mordavex command"
+
+mkdir -p "$scratch/$bystander/DEBIAN"
+printf 'Package: %s\nVersion: 1\nArchitecture: all\nMaintainer: The tests <tests@example.org>\nDescription: installed beside the game by its install test\n' \
+  "$bystander" > "$scratch/$bystander/DEBIAN/control"
+dpkg-deb --build --root-owner-group "$scratch/$bystander" "$scratch/$bystander.deb" >/dev/null
+dpkg -i "$scratch/$bystander.deb" >/dev/null || fail "the package installed beside the game did not install"
 
 play_installed /usr/share/applications/mordavex.desktop "$play" "$scratch/play"
 
 dpkg-query -L mordavex > "$scratch/files"
-DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q -o DPkg::Lock::Timeout=600 mordavex >/dev/null 2>&1 ||
-  fail "apt-get could not remove the package"
+remove_brought_in || { cat "$scratch/removal"; fail "apt-get could not remove what the install brought in"; }
 while read -r path; do
   case "$path" in /usr/share/games/mordavex*|/usr/lib/games/mordavex*|/usr/share/doc/mordavex*) ;; *) [ -d "$path" ] && continue ;; esac
   [ ! -e "$path" ] || fail "left behind: $path"
 done < "$scratch/files"
-echo "apt-get remove --purge: nothing of it left"
+installed_packages > "$scratch/after"
+left=$(printf '%s\n' "${brought_in[@]}" | sort | comm -12 - "$scratch/after" | tr '\n' ' ')
+[ -z "$left" ] || fail "still installed after the clean-up: $left"
+grep -qx "$bystander" "$scratch/after" || fail "the clean-up removed $bystander, which the install did not bring in"
+dpkg --purge "$bystander" >/dev/null
+echo "apt-get remove --purge: nothing of it, nor of what it brought in, left; $bystander, installed meanwhile, kept"
