@@ -14,9 +14,11 @@
 # instead, by this same script run in a root of that release
 # (linux/in-debian-root.sh), and writes them into dist/SUITE/. The machine's
 # own release is the default, and its packages go into dist/ itself.
+# MORDAVEX_OUTPUT_DIR moves dist/ elsewhere (the tests build into their own tree).
 # Usage: build-deb.sh [--arch ARCH | --suite SUITE]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+dist=${MORDAVEX_OUTPUT_DIR:-$root}/dist
 native=$(dpkg --print-architecture)
 arch=$native
 native_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
@@ -49,10 +51,10 @@ if [ "$suite" != "$native_suite" ]; then
   mkdir "$work/src"
   copy_sources "$work/src"
   "$root/linux/in-debian-root.sh" "$suite" "$work" src/scripts/build-deb.sh
-  mkdir -p "$root/dist/$suite"
-  rm -f "$root/dist/$suite"/mordavex*
-  cp "$work"/src/dist/mordavex* "$root/dist/$suite/"
-  ls -l "$root/dist/$suite"
+  mkdir -p "$dist/$suite"
+  rm -f "$dist/$suite"/mordavex*
+  cp "$work"/src/dist/mordavex* "$dist/$suite/"
+  ls -l "$dist/$suite"
   exit 0
 fi
 
@@ -101,12 +103,12 @@ tar -C "$work" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner
   -cf - "mordavex-$version" | gzip -9n > "$work/mordavex_$version.orig.tar.gz"
 mv "$debian" "$tree/debian"
 
-mkdir -p "$root/dist"
+mkdir -p "$dist"
 if [ "$arch" = "$native" ]; then
   (cd "$tree" && dpkg-buildpackage -us -uc >"$work/build.log" 2>&1) || {
     cat "$work/build.log"; echo "build-deb: dpkg-buildpackage failed" >&2; exit 1; }
-  rm -f "$root"/dist/mordavex_"$version".orig.tar.gz "$root"/dist/mordavex_"$version"-*.{dsc,debian.tar.xz} \
-    "$root"/dist/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
+  rm -f "$dist"/mordavex_"$version".orig.tar.gz "$dist"/mordavex_"$version"-*.{dsc,debian.tar.xz} \
+    "$dist"/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
 else
   cross_root=$("$root/linux/cross-root.sh" "$arch")
   # One build at a time in the root; each in the same folder, mounted on
@@ -136,9 +138,9 @@ else
     >"$work/build.log" 2>&1 || {
     cat "$work/build.log"; echo "build-deb: dpkg-buildpackage -a $arch failed" >&2; exit 1; }
   cp "$work"/cross/mordavex{,-dbgsym}_*_"$arch".* "$work/"
-  rm -f "$root"/dist/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
+  rm -f "$dist"/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
 fi
-cp "$work"/mordavex_*_"$arch".{deb,buildinfo,changes} "$work"/mordavex-dbgsym_*_"$arch".deb "$root/dist/"
+cp "$work"/mordavex_*_"$arch".{deb,buildinfo,changes} "$work"/mordavex-dbgsym_*_"$arch".deb "$dist/"
 [ "$arch" != "$native" ] ||
-  cp "$work"/mordavex_"$version".orig.tar.gz "$work"/mordavex_"$version"-*.{dsc,debian.tar.xz} "$root/dist/"
-ls -l "$root"/dist/mordavex*_"$arch".*
+  cp "$work"/mordavex_"$version".orig.tar.gz "$work"/mordavex_"$version"-*.{dsc,debian.tar.xz} "$dist/"
+ls -l "$dist"/mordavex*_"$arch".*

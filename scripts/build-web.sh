@@ -5,6 +5,8 @@
 # and what makes it installable and playable offline: the web app manifest,
 # its icons and the service worker. Any static file server can serve the
 # folder (scripts/play-web.sh does); away from 127.0.0.1, over HTTPS.
+# MORDAVEX_OUTPUT_DIR moves build-web/ and dist/ elsewhere (the tests build
+# into their own tree).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" web
@@ -12,11 +14,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # Debian's JavaScript modules only here.
 export NODE_PATH=/usr/share/nodejs
 
-build="$root/build-web"
+output=${MORDAVEX_OUTPUT_DIR:-$root}
+build="$output/build-web"
 emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-out="$root/dist/web"
+out="$output/dist/web"
 rm -rf "$out"
 mkdir -p "$out"
 cp "$build"/index.html "$build"/index.js "$build"/index.wasm "$build"/pictures.js "$build"/pictures.data.gz "$out/"

@@ -2,15 +2,17 @@
 # Builds the game for 64-bit Windows and packs it for players: writes
 # dist/mordavex-VERSION-windows-x64.zip and dist/mordavex-VERSION-windows-x64-setup.exe.
 # SDL 1.2.15 is cross-built from Debian's source package once and kept in
-# ~/.cache/mordavex (or $MORDAVEX_CACHE_DIR).
+# ~/.cache/mordavex (or $MORDAVEX_CACHE_DIR). MORDAVEX_OUTPUT_DIR moves
+# build-windows/ and dist/ elsewhere (the tests build into their own tree).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" windows
 
 version=$(sed -n 's/^project(mordavex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 name="mordavex-$version-windows-x64"
-build="$root/build-windows"
-dist="$root/dist"
+output=${MORDAVEX_OUTPUT_DIR:-$root}
+build="$output/build-windows"
+dist="$output/dist"
 
 echo "== SDL 1.2 for Windows"
 sdl_prefix=$("$root/windows/build-sdl.sh")

@@ -7,7 +7,7 @@
 set -euo pipefail
 sources=$1 version=$2 arch=$3 out=$4
 "$sources/scripts/build-deb.sh" --arch "$arch"
-deb=$(ls "$sources"/dist/mordavex_"$version"-*_"$arch".deb | tail -n1)
+deb=$(ls "${MORDAVEX_OUTPUT_DIR:-$sources}"/dist/mordavex_"$version"-*_"$arch".deb | tail -n1)
 rm -rf "$out"
 mkdir -p "$out"
 dpkg-deb -x "$deb" "$out/package"
