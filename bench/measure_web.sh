@@ -32,5 +32,5 @@ printf '  %-22s %8d bytes, %8d gzipped\n\n' "* for offline, installing" "$added"
 
 floor=$(mktemp -d)
 trap 'rm -rf "$floor"' EXIT
-cp "$root/bench/floor.html" "$floor/"
+cp "$root/bench/floor.html" "$root/web/fit-room.js" "$floor/"
 "$build/web_cost" "$root/dist/web" "$floor" "$root/img" "$seconds"

@@ -71,7 +71,7 @@ if [ -z "$standards_version" ]; then
 fi
 
 # The version, the homepage and the maintainer are set once, in CMakeLists.txt.
-version=$(sed -n 's/^project(mordavex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$("$root/scripts/version.sh")
 homepage=$(sed -n 's/^set(MORDAVEX_HOMEPAGE "\([^"]*\)".*/\1/p' "$root/CMakeLists.txt")
 maintainer=$(sed -n 's/^set(MORDAVEX_MAINTAINER "\([^"]*\)".*/\1/p' "$root/CMakeLists.txt")
 if [ -z "$version" ] || [ -z "$homepage" ] || [ -z "$maintainer" ]; then

@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" windows
 
-version=$(sed -n 's/^project(mordavex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$("$root/scripts/version.sh")
 name="mordavex-$version-windows-x64"
 output=${MORDAVEX_OUTPUT_DIR:-$root}
 build="$output/build-windows"

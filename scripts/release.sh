@@ -24,7 +24,7 @@ fi
 # Every date in every download is the last commit's.
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
-version=$(sed -n 's/^project(mordavex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$("$root/scripts/version.sh")
 echo "== release $version of $(git rev-parse --short HEAD), dated $(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T') UTC"
 
 rm -rf dist

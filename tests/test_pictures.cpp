@@ -1,6 +1,8 @@
 // Test pictures of the game's sizes whose pixels tell which picture and where.
 #include "test_pictures.h"
 
+#include "scene.h"
+
 #include <filesystem>
 #include <sstream>
 
@@ -9,10 +11,11 @@
 
 namespace {
 
-constexpr int screen_width = 640;
-constexpr int screen_height = 480;
-constexpr int head_x = 475;
-constexpr int head_y = 0;
+// Where the game draws the head and how large its screen is, from the game itself.
+constexpr int screen_width = background_layout.w;
+constexpr int screen_height = background_layout.h;
+constexpr int head_x = head_layout.x;
+constexpr int head_y = head_layout.y;
 
 Picture coded(int width, int height, Rgb (*colour_at)(int x, int y))
 {

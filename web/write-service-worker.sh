@@ -6,8 +6,7 @@
 set -euo pipefail
 folder=$1
 web=$(cd "$(dirname "$0")" && pwd)
-version=$(sed -n 's/^project(mordavex VERSION \([0-9.]*\).*/\1/p' "$web/../CMakeLists.txt")
-[ -n "$version" ] || { echo "write-service-worker: no version in CMakeLists.txt" >&2; exit 1; }
+version=$("$web/../scripts/version.sh")
 cd "$folder"
 files=$(LC_ALL=C ls | grep -vx 'service-worker.js')
 build=$(sha256sum $files | sha256sum | cut -c1-12)

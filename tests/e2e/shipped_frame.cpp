@@ -2,12 +2,14 @@
 // codes: the head over the background, above any table, is known beforehand.
 #include "shipped_frame.h"
 
+#include "scene.h"
 #include "surface_picture.h"
+#include "table.h"
 
 namespace {
 
-constexpr int head_x = 475;
-constexpr int rows_above_any_table = 140;
+constexpr int head_x = head_layout.x;
+constexpr int rows_above_any_table = table_y_min;
 constexpr int widest_frame = 40;
 
 }  // namespace
