@@ -20,7 +20,10 @@ trap 'python3 "$root/tests/skipped_tests.py" "${junit[@]}"' EXIT
 
 # dist/ belongs to the build scripts run by hand and to the release: the
 # tests build into their own trees and must leave it byte for byte as it is.
-dist_files() { (cd "$root" && find dist -type f -print0 2>/dev/null | sort -z | xargs -0r sha256sum); }
+dist_files() {
+  [ -d "$root/dist" ] || return 0
+  (cd "$root" && find dist -type f -print0 | sort -z | xargs -0r sha256sum)
+}
 dist_before=$(dist_files)
 
 echo "== build and run every test"
