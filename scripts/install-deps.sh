@@ -29,9 +29,9 @@ release_packages=("${windows_packages[@]}" "${deb_packages[@]}" "${cross_deb_pac
                   unzip diffoscope-minimal)
 
 # The page is played in three engines: Chromium, Firefox and WebKit (its
-# MiniBrowser); the Windows game under Wine.
+# MiniBrowser); the Windows game under Wine. The test trees compile through ccache.
 test_packages=("${play_packages[@]}" "${release_packages[@]}" wine wine64 chromium firefox-esr libwebkit2gtk-4.1-0 libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
-               libsdl1.2-compat clang
+               libsdl1.2-compat clang ccache
                desktop-file-utils man-db file)
 
 bench_packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl1.2-compat libbenchmark-dev xvfb xdotool bc)

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test (as root, or as
 # a user with sudo: the Debian roots and the install tests need root): the whole suite
-# on a normal build, a minute of the picture fuzzer, the tests of what that
-# build makes again built with AddressSanitizer and UndefinedBehaviorSanitizer, and the release
-# of the last commit built twice, which must give the same bytes. The suite
-# builds each platform's game with its build script first (a CTest fixture)
-# and plays it end to end.
+# on a normal build, then side by side the soak, a minute of the picture
+# fuzzer, the tests of what that build makes again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the release of the
+# last commit built twice, which must give the same bytes. The suite builds
+# each platform's game with its build script first (a CTest fixture) and
+# plays it end to end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -14,7 +15,7 @@ jobs=$(nproc)
 # Every suite's JUnit file; whatever happens, the command ends by listing
 # what each skipped and why.
 build="$root/build-test" fuzz="$root/build-fuzz" sanitized="$root/build-sanitize"
-junit=("$build/junit.xml" "$fuzz/junit.xml" "$sanitized/junit.xml")
+junit=("$build/junit.xml" "$build/junit-soak.xml" "$fuzz/junit.xml" "$sanitized/junit.xml")
 rm -f "${junit[@]}"
 trap 'python3 "$root/tests/skipped_tests.py" "${junit[@]}"' EXIT
 
@@ -26,24 +27,56 @@ dist_files() {
 }
 dist_before=$(dist_files)
 
-echo "== build and run every test"
-cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON
+# The test trees compile through ccache: a machine that ran the tests before
+# compiles again only what changed, from whichever clone.
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+through_ccache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+echo "== build and run every test but the soak"
+cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON "${through_ccache[@]}"
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$build/junit.xml"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^soak$' --output-junit "$build/junit.xml"
 
-echo "== the picture fuzzer, for a minute"
-cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DMORDAVEX_FUZZ=ON -DMORDAVEX_BUILD_TESTS=OFF
+echo "== build the fuzzer, and every test again with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DMORDAVEX_FUZZ=ON -DMORDAVEX_BUILD_TESTS=OFF "${through_ccache[@]}"
 cmake --build "$fuzz" -j "$jobs" --target fuzz_picture
-ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml"
-
-echo "== every test of what this build makes, again built with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$root" -B "$sanitized" -DMORDAVEX_BUILD_TESTS=ON -DMORDAVEX_SANITIZE=ON
+cmake -S "$root" -B "$sanitized" -DMORDAVEX_BUILD_TESTS=ON -DMORDAVEX_SANITIZE=ON "${through_ccache[@]}"
 cmake --build "$sanitized" -j "$jobs"
+
+# The rest side by side: the soaks and the fuzzer take their minutes
+# whatever else runs, and mostly wait; the release builds meanwhile. Each
+# writes its own log, shown whole once all have ended.
 # The Windows exe, the page, the packages and the games of other
 # architectures and releases come from their own build scripts, never with
 # the sanitizers: the first suite has played them already.
 not_sanitized='^(wine|web|firefox|webkit|arm64|debian13)[._]|_build$|^debian_package|^web_page_names_no_build_folder$'
-ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" -E "$not_sanitized" --output-junit "$sanitized/junit.xml"
+logs="$build/beside"
+rm -rf "$logs"
+mkdir -p "$logs"
+steps=(soak fuzzer sanitized release)
+declare -A title=(
+  [soak]="the soak: minutes of random play"
+  [fuzzer]="the picture fuzzer, for a minute"
+  [sanitized]="every test of what this build makes, built with AddressSanitizer and UndefinedBehaviorSanitizer"
+  [release]="the release of the last commit, built twice: the same bytes")
+declare -A pid
+ctest --test-dir "$build" --output-on-failure -R '^soak$' --output-junit "$build/junit-soak.xml" >"$logs/soak" 2>&1 &
+pid[soak]=$!
+ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml" >"$logs/fuzzer" 2>&1 &
+pid[fuzzer]=$!
+ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" -E "$not_sanitized" --output-junit "$sanitized/junit.xml" \
+  >"$logs/sanitized" 2>&1 &
+pid[sanitized]=$!
+"$root/tests/release/reproducible.sh" "$root" >"$logs/release" 2>&1 &
+pid[release]=$!
+failed=()
+for step in "${steps[@]}"; do
+  status=0
+  wait "${pid[$step]}" || status=$?
+  echo "== ${title[$step]}"
+  cat "$logs/$step"
+  [ "$status" -eq 0 ] || failed+=("$step (status $status)")
+done
 
 echo "== dist/ as the tests found it"
 if [ "$(dist_files)" != "$dist_before" ]; then
@@ -58,5 +91,7 @@ else
   echo "dist/ untouched ($(echo -n "$dist_before" | grep -c . || true) files)"
 fi
 
-echo "== the release of the last commit, built twice: the same bytes"
-"$root/tests/release/reproducible.sh" "$root"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test: failed: ${failed[*]} (their output is above)" >&2
+  exit 1
+fi
