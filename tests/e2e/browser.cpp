@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <fcntl.h>
 #include <poll.h>
@@ -221,13 +222,17 @@ Browser::Browser(const std::string& url, const std::optional<Screen>& screen)
         failure = "no profile folder or pipes for Chromium";
         return;
     }
-    // Chromium writes into HOME unless given folders of its own.
+    // Chromium writes into HOME, and leaves its socket's folder in TMPDIR,
+    // unless given folders of its own: the profile's, removed with it.
+    const std::string temporary = profile.path + "/tmp";
+    std::error_code made;
+    std::filesystem::create_directories(temporary, made);
     process.emplace(std::vector<std::string>{"chromium", "--headless=new", "--no-sandbox", "--disable-gpu",
                                              "--no-first-run", "--disable-background-networking",
                                              "--disable-component-update", "--disable-sync", "--disable-extensions",
                                              "--mute-audio", "--remote-debugging-pipe",
                                              "--user-data-dir=" + profile.path + "/profile", "about:blank"},
-                    std::map<std::string, std::string>{{"HOME", profile.path}}, std::string{},
+                    std::map<std::string, std::string>{{"HOME", profile.path}, {"TMPDIR", temporary}}, std::string{},
                     std::vector<std::pair<int, int>>{{browser_reads_fd, to_browser[0]},
                                                      {browser_writes_fd, from_browser[1]}});
     close(to_browser[0]);

@@ -1,12 +1,15 @@
 // The harness itself: a failing step says what it ran, how that ended and
 // what it wrote; every wait ends at its deadline; nothing a test started
 // outlives it; Wine's own lines are told from the game's.
+#include "browser.h"
 #include "launcher.h"
 #include "x_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
@@ -91,6 +94,29 @@ TEST(ChildProcess, InheritsNoDescriptorButItsOwn)
     close(stray);
     ASSERT_TRUE(result.exited) << child.report();
     EXPECT_EQ(child.output(), "0\n1\n2\n") << "standard input, output and error, nothing else";
+}
+
+// Chromium leaves its socket's folder behind in TMPDIR when it is ended:
+// the browser's own temporary folder goes with its profile.
+TEST(HeadlessBrowser, LeavesNothingInTheTemporaryFolder)
+{
+    const TempFolder temporary;
+    ASSERT_FALSE(temporary.path.empty());
+    const char* const before = std::getenv("TMPDIR");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("TMPDIR", temporary.path.c_str(), 1);
+    {
+        Browser browser("about:blank");
+        EXPECT_TRUE(browser.running()) << browser.failure;
+    }
+    if (before != nullptr)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    std::string left;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary.path))
+        left += " " + entry.path().filename().string();
+    EXPECT_EQ(left, "") << "left in the temporary folder by the browser";
 }
 
 TEST(ReadLine, EndsAtItsDeadlineWhenNothingComes)
