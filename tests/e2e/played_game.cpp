@@ -11,6 +11,8 @@ namespace {
 
 constexpr int centre_x = 320;
 constexpr int centre_y = 240;
+// Where the pointer steers the fist for a slam: any height does.
+constexpr int slam_pointer_y = 100;
 // Copying a Wine prefix of some 700 MB, most of it in the page cache.
 constexpr std::chrono::seconds prefix_copy_deadline{60};
 // A browser in a window fills a screen 640 CSS pixels wide, where the page
@@ -383,4 +385,21 @@ std::vector<ConsoleMessage> PlayedGame::page_console() const
     return ::testing::AssertionFailure() << "no such frame within " << seconds_text(deadline)
                                          << "; the last screenshot "
                                          << (last ? "showed " + placement_text(*last) : "was no exact frame");
+}
+
+::testing::AssertionResult PlayedGame::slam_the_table(const FramePlacement& before)
+{
+    view.move_pointer(before.table_x + pointer_offset, slam_pointer_y);
+    view.key("space", true);
+    ::testing::AssertionResult smashed =
+        wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x);
+    view.key("space", false);
+    if (!smashed)
+        return smashed << "\n(Space held with the fist over the table)";
+    // Risen first: a fist still low would smash a new table placed under it.
+    ::testing::AssertionResult risen =
+        wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }, before.table_x);
+    if (!risen)
+        return risen << "\n(Space let go after the slam)";
+    return ::testing::AssertionSuccess();
 }

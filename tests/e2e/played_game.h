@@ -60,6 +60,11 @@ protected:
         const std::function<bool(const FramePlacement&)>& wanted, std::optional<int> hidden_arm_x = std::nullopt,
         std::chrono::milliseconds deadline = condition_deadline);
 
+    // A slam as a player makes one: the pointer over the table that stood
+    // where `before` shows it, Space held until the frames show it smashed,
+    // then let go until the fist is back at rest.
+    [[nodiscard]] ::testing::AssertionResult slam_the_table(const FramePlacement& before);
+
     // A page in a browser's window: the page's console messages so far.
     std::vector<ConsoleMessage> page_console() const;
 

@@ -170,12 +170,7 @@ TEST_F(PlayedGame, NewTableWorksWithAMouseToo)
 {
     ASSERT_TRUE(start_game());
     const FramePlacement before = shown;
-    view.move_pointer(before.table_x + pointer_offset, 100);
-    view.key("space", true);
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x));
-    view.key("space", false);
-    // Risen first: a fist still low would smash a new table placed under it.
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }, before.table_x));
+    ASSERT_TRUE(slam_the_table(before));
     ASSERT_TRUE(press_control(*browser, "new-table", false));
     EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
 }
@@ -390,11 +385,7 @@ TEST_F(PlayedGame, ThePageUsesNothingDeprecatedAndRaisesNoIssue)
 {
     ASSERT_TRUE(start_game());
     const FramePlacement before = shown;
-    view.move_pointer(before.table_x + pointer_offset, 100);
-    view.key("space", true);
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x));
-    view.key("space", false);
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }, before.table_x));
+    ASSERT_TRUE(slam_the_table(before));
     tap(view, "n");
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
     // One more round trip, so that every event the browser sent so far is read.
