@@ -32,24 +32,17 @@ dist_before=$(dist_files)
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 through_ccache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-echo "== build and run every test but the soak"
+# Each part says when it began, in seconds since the command started.
+at() { echo "(at $SECONDS s)"; }
+
+echo "== build and run every test but the soak $(at)"
 cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON "${through_ccache[@]}"
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^soak$' --output-junit "$build/junit.xml"
 
-echo "== build the fuzzer, and every test again with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DMORDAVEX_FUZZ=ON -DMORDAVEX_BUILD_TESTS=OFF "${through_ccache[@]}"
-cmake --build "$fuzz" -j "$jobs" --target fuzz_picture
-cmake -S "$root" -B "$sanitized" -DMORDAVEX_BUILD_TESTS=ON -DMORDAVEX_SANITIZE=ON "${through_ccache[@]}"
-cmake --build "$sanitized" -j "$jobs"
-
 # The rest side by side: the soaks and the fuzzer take their minutes
-# whatever else runs, and mostly wait; the release builds meanwhile. Each
-# writes its own log, shown whole once all have ended.
-# The Windows exe, the page, the packages and the games of other
-# architectures and releases come from their own build scripts, never with
-# the sanitizers: the first suite has played them already.
-not_sanitized='^(wine|web|firefox|webkit|arm64|debian13)[._]|_build$|^debian_package|^web_page_names_no_build_folder$'
+# whatever else runs, and mostly wait; the release builds meanwhile, from
+# the start. Each writes its own log, shown whole once all have ended.
 logs="$build/beside"
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -60,20 +53,39 @@ declare -A title=(
   [sanitized]="every test of what this build makes, built with AddressSanitizer and UndefinedBehaviorSanitizer"
   [release]="the release of the last commit, built twice: the same bytes")
 declare -A pid
-ctest --test-dir "$build" --output-on-failure -R '^soak$' --output-junit "$build/junit-soak.xml" >"$logs/soak" 2>&1 &
-pid[soak]=$!
-ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml" >"$logs/fuzzer" 2>&1 &
-pid[fuzzer]=$!
-ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" -E "$not_sanitized" --output-junit "$sanitized/junit.xml" \
-  >"$logs/sanitized" 2>&1 &
-pid[sanitized]=$!
-"$root/tests/release/reproducible.sh" "$root" >"$logs/release" 2>&1 &
-pid[release]=$!
+beside() {  # STEP COMMAND...
+  local step=$1
+  shift
+  "$@" >"$logs/$step" 2>&1 &
+  pid[$step]=$!
+}
 failed=()
+echo "== the release and the soak begin $(at)"
+beside release "$root/tests/release/reproducible.sh" "$root"
+beside soak ctest --test-dir "$build" --output-on-failure -R '^soak$' --output-junit "$build/junit-soak.xml"
+
+echo "== build the fuzzer, and every test again with AddressSanitizer and UndefinedBehaviorSanitizer $(at)"
+# The Windows exe, the page, the packages and the games of other
+# architectures and releases come from their own build scripts, never with
+# the sanitizers: the first suite has played them already.
+not_sanitized='^(wine|web|firefox|webkit|arm64|debian13)[._]|_build$|^debian_package|^web_page_names_no_build_folder$'
+if cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DMORDAVEX_FUZZ=ON -DMORDAVEX_BUILD_TESTS=OFF \
+     "${through_ccache[@]}" &&
+   cmake --build "$fuzz" -j "$jobs" --target fuzz_picture &&
+   cmake -S "$root" -B "$sanitized" -DMORDAVEX_BUILD_TESTS=ON -DMORDAVEX_SANITIZE=ON "${through_ccache[@]}" &&
+   cmake --build "$sanitized" -j "$jobs"; then
+  echo "== the fuzzer and the sanitizer suite begin $(at)"
+  beside fuzzer ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml"
+  beside sanitized ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" -E "$not_sanitized" \
+    --output-junit "$sanitized/junit.xml"
+else
+  failed+=("the fuzzer's and the sanitizers' builds")
+fi
 for step in "${steps[@]}"; do
+  [ -n "${pid[$step]:-}" ] || continue
   status=0
   wait "${pid[$step]}" || status=$?
-  echo "== ${title[$step]}"
+  echo "== ${title[$step]}, ended by $(at)"
   cat "$logs/$step"
   [ "$status" -eq 0 ] || failed+=("$step (status $status)")
 done
