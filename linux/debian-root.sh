@@ -13,10 +13,12 @@ set -euo pipefail
 suite=${1:?"usage: $0 SUITE [CACHE_DIR]"}
 cache=${2:-${MORDAVEX_ROOT_CACHE_DIR:-${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}}}
 native=$(dpkg --print-architecture)
-# What the build scripts need, and Mesa, which SDL2 loads when a player asks
-# for its OpenGL renderer.
+# What the build scripts need, Mesa, which SDL2 loads when a player asks
+# for its OpenGL renderer, and npm, which brings the page's build its
+# Closure compiler from the npm registry (this machine's Node.js may bring
+# an npm of its own, so install-deps.sh does not list it).
 packages=$("$(dirname "$0")/../scripts/install-deps.sh" --list play deb web windows | tr '\n' ,)
-packages+="libgl1-mesa-dri,libglx-mesa0"
+packages+="libgl1-mesa-dri,libglx-mesa0,npm"
 mirror=$("$(dirname "$0")/../scripts/debian-mirror.sh")
 recipe=$( (cat "$0"; echo "$suite $mirror $packages") | sha256sum | cut -c1-12)
 kind="$cache/debian-$suite-$native"

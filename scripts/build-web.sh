@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game for the browser with Emscripten and writes the page and the
+# Builds the game for the browser with Emscripten, on SDL 1.2 built for the
+# page from Debian's source (web/build-sdl.sh), and writes the page and the
 # files it loads into dist/web/: index.html, index.js, index.wasm, the
 # pictures from img/ packed as pictures.data.gz with their loader pictures.js,
 # and what makes it installable and playable offline: the web app manifest,
@@ -16,7 +17,19 @@ export NODE_PATH=/usr/share/nodejs
 
 output=${MORDAVEX_OUTPUT_DIR:-$root}
 build="$output/build-web"
-emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+sdl=$("$root/web/build-sdl.sh")
+# The Closure compiler, which shrinks the page's JavaScript, comes from the
+# npm registry, pinned by web/closure/'s lockfile; installed again only when
+# that changes.
+closure="$build/closure"
+mkdir -p "$closure"
+if ! cmp -s "$root/web/closure/package-lock.json" "$closure/installed-lock.json"; then
+  cp "$root/web/closure/package.json" "$root/web/closure/package-lock.json" "$closure/"
+  (cd "$closure" && npm ci --no-audit --no-fund --silent)
+  cp "$closure/package-lock.json" "$closure/installed-lock.json"
+fi
+emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DMORDAVEX_WEB_SDL="$sdl" \
+  -DMORDAVEX_CLOSURE_COMPILER="$closure/node_modules/.bin/google-closure-compiler" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 out="$output/dist/web"

@@ -89,6 +89,11 @@ install_missing() {
 }
 
 install_missing "${wanted[@]}"
+# The page's build takes its Closure compiler from the npm registry. A
+# Node.js from elsewhere brings its own npm, which Debian's would conflict with.
+if [[ " $* " =~ \ (web|release|test|bench-web)\  ]] && ! command -v npm >/dev/null; then
+  install_missing npm
+fi
 # The fuzzer's runtime is the installed clang's own: clang 14's on Debian 12,
 # clang 19's on Debian 13.
 if [[ " $* " == *" test "* ]]; then

@@ -2,8 +2,8 @@
 # Packs a folder's img/ for the page: writes pictures.data.gz (the five
 # pictures as they are stored, gzipped: a host that compresses nothing sends
 # them small all the same, and the page unpacks them with the browser's own
-# DecompressionStream) and pictures.js (which loads them into the game's img/
-# and has the browser decode them before the game starts) into OUT_DIR.
+# DecompressionStream) and pictures.js (which puts them into the game's img/,
+# where SDL reads them as it does from a disk) into OUT_DIR.
 # The build packs the project's img/; the browser tests pack their own.
 # Usage: pack-pictures.sh FOLDER OUT_DIR
 set -euo pipefail
@@ -22,8 +22,7 @@ done < <(cd "$folder/img" && find . -maxdepth 1 -type f -printf '%P\0' | LC_ALL=
 # every player downloads: run it where the data file goes, and name it alone.
 # pack_pictures.py fixes what some versions of the packer leave to chance.
 pack() {
-  (cd "$1" && python3 "$here/pack_pictures.py" "$packer" pictures.data "${preload[@]}" --use-preload-plugins \
-     --js-output=pictures.js && gzip -9nf pictures.data)
+  (cd "$1" && python3 "$here/pack_pictures.py" "$packer" pictures.data "${preload[@]}" --js-output=pictures.js && gzip -9nf pictures.data)
 }
 pack "$out"
 # Every build of the same pictures must write the same bytes, whichever

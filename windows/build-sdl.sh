@@ -5,12 +5,12 @@
 # Usage: build-sdl.sh [CACHE_DIR]
 set -euo pipefail
 cache=${1:-${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}}
-# Named after what goes into it: this script's own bytes (which name SDL's
-# source package by its version) and the cross compiler's version, so that
+# Named after what goes into it: this script's and sdl-source.sh's bytes
+# (which name SDL's source package by its version) and the cross compiler's version, so that
 # a changed recipe or compiler builds anew; a new build removes the old ones.
 compiler=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix 2>/dev/null || true)
 [ -n "$compiler" ] || { echo "build-sdl: gcc-mingw-w64-x86-64-posix is not installed" >&2; exit 1; }
-recipe=$( (cat "$0"; echo "$compiler") | sha256sum | cut -c1-12)
+recipe=$( (cat "$0" "$(dirname "$0")/../scripts/sdl-source.sh"; echo "$compiler") | sha256sum | cut -c1-12)
 kind="$cache/sdl-1.2.15-x86_64-w64-mingw32"
 prefix="$kind-$recipe"
 if [ -f "$prefix/bin/SDL.dll" ] && [ -f "$prefix/.complete" ]; then
@@ -28,30 +28,11 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# apt knows only binary archives here; a private list of source archives lets
-# it fetch Debian's source package without touching the system's settings.
-# Debian 12's, by its exact version, from the machine's own mirror, whatever
-# release the machine runs: Debian 13 has no classic SDL 1.2 any more.
-sdl_suite=bookworm
-sdl_version=1.2.15+dfsg2-8
-lists="$work/lists"
-mkdir -p "$lists/partial"
-mirror=$("$(dirname "$0")/../scripts/debian-mirror.sh")
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $sdl_suite main" \
-  > "$work/debian-src.list"
-apt_private=(-o "Dir::Etc::sourcelist=$work/debian-src.list" -o Dir::Etc::sourceparts=/nonexistent
-             -o "Dir::State::Lists=$lists" -o DPkg::Lock::Timeout=600)
-apt-get "${apt_private[@]}" update -q >&2
-(cd "$work" && apt-get "${apt_private[@]}" source --download-only "libsdl1.2=$sdl_version" >&2)
-(cd "$work" && dpkg-source --skip-patches -x libsdl1.2_*.dsc source >&2)
-
 # Debian's patches, but not dont_propagate_lpthread.diff: without it
 # sdl-config keeps -lmingw32 -lSDLmain -mwindows, which a Windows program needs.
+scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
+"$scripts/sdl-source.sh" "$work" dont_propagate_lpthread.diff
 src="$work/source"
-while read -r patch; do
-  case "$patch" in ''|'#'*|dont_propagate_lpthread.diff) continue ;; esac
-  patch -d "$src" -p1 --quiet < "$src/debian/patches/$patch" >&2
-done < "$src/debian/patches/series"
 
 # --disable-stdio-redirect: standard output and error go to the caller, not
 # to stdout.txt and stderr.txt beside the exe. Built the same way everywhere:

@@ -134,11 +134,11 @@ Launcher release_launcher(const std::string& name, const std::string& game, Sett
 }
 
 // What a page cannot do: it takes no command line, no environment and no
-// window manager's close request, and the browser, not SDL, decodes its
-// pictures. A browser in a window takes any key through XTEST.
+// window manager's close request. A browser in a window takes any key
+// through XTEST.
 Capabilities page_capabilities(std::vector<std::string> keys)
 {
-    return {false, false, false, false, std::move(keys)};
+    return {false, false, false, std::move(keys)};
 }
 
 std::string page_unavailable(const std::string& game)

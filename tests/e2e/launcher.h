@@ -19,7 +19,6 @@ struct Capabilities {
     bool arguments = true;            // a command line for the game
     bool environment = true;          // variables for the game, SDL_VIDEODRIVER among them
     bool close_request = true;        // a window manager's request to close
-    bool sdl_decodes_pictures = true; // SDL reads the bitmap files, and so meets broken ones
     std::vector<std::string> keys;    // the keys it can press, named as X names them; empty: any
 };
 

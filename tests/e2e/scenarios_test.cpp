@@ -133,9 +133,7 @@ TEST_P(GameThatCannotStart, EndsWithStatusOneAndOneLineNamingTheCause)
 {
     const StartFailure f = GetParam();
     if (f.needs != nullptr && !(launcher.can.*f.needs))
-        GTEST_SKIP() << launcher.name << " cannot play this case: "
-                     << (f.needs == &Capabilities::environment ? "it hands the game no environment"
-                                                               : "the game's SDL decodes no pictures there");
+        GTEST_SKIP() << launcher.name << " cannot play this case: it hands the game no environment";
     if (f.broken_file != nullptr) {
         const std::string path = folder.path + "/img/" + f.broken_file;
         std::remove(path.c_str());
@@ -160,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
     Player, GameThatCannotStart,
     ::testing::Values(StartFailure{"MissingPicture", nullptr, "arm.bmp", {}, nullptr,
                                    "img/arm.bmp"},
-                      StartFailure{"CorruptPicture", &Capabilities::sdl_decodes_pictures, "table.bmp",
+                      StartFailure{"CorruptPicture", nullptr, "table.bmp",
                                    "BM this is not a bitmap at all", nullptr, "img/table.bmp"},
-                      StartFailure{"PictureClaimingAnImpossibleSize", &Capabilities::sdl_decodes_pictures, "head.bmp",
+                      StartFailure{"PictureClaimingAnImpossibleSize", nullptr, "head.bmp",
                                    "BMF\x00\x00\x00\x00\x10\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x25\x02"
                                    "\x00\x00\x00\x18\xff\xff\x01\xff\xfe\x02\x00\x00\x00\x00"sv,
                                    nullptr, "img/head.bmp"},

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds SDL 1.2.15 for the page from Debian's own source package (as
+# windows/build-sdl.sh does for Windows), with this folder's canvas video
+# driver and browser timer in place of a desktop's, once, into a cache folder
+# outside the sources; prints that folder (lib/libSDL.a and include/SDL/).
+# Usage: build-sdl.sh [CACHE_DIR]
+set -euo pipefail
+cache=${1:-${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}}
+here=$(cd "$(dirname "$0")" && pwd)
+scripts=$(cd "$here/../scripts" && pwd)
+# Named after what goes into it: this script's, sdl-source.sh's (which names
+# SDL's source package by its version) and the driver's bytes, and
+# Emscripten's version, so that a changed recipe or compiler builds anew; a
+# new build removes the old ones.
+compiler=$(emcc --version | head -n 1)
+recipe=$( (cat "$0" "$scripts/sdl-source.sh" "$here"/sdl/*; echo "$compiler") | sha256sum | cut -c1-12)
+kind="$cache/sdl-1.2.15-wasm32-emscripten"
+prefix="$kind-$recipe"
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+mkdir -p "$cache"
+exec 9>"$kind.making"
+flock 9
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+for old in "$kind-"*; do
+  if [ -d "$old" ]; then rm -rf "$old"; fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+echo "build-sdl: building SDL 1.2 for the page with $compiler" >&2
+"$scripts/sdl-source.sh" "$work"
+src="$work/source"
+patch -d "$src" -p1 --quiet < "$here/sdl/canvas-driver.patch" >&2
+cp "$here/sdl/SDL_config.h" "$src/include/SDL_config.h"
+mkdir -p "$src/src/video/canvas" "$src/src/timer/browser"
+cp "$here/sdl/SDL_canvasvideo.c" "$src/src/video/canvas/"
+cp "$here/sdl/SDL_browsertimer.c" "$src/src/timer/browser/"
+
+# SDL's portable parts and the page's own; audio only for the caption it
+# names its stream after, which the video asks for whatever is built.
+cd "$src/src"
+sources=(SDL.c SDL_error.c SDL_fatal.c cpuinfo/*.c events/*.c file/SDL_rwops.c stdlib/*.c
+         thread/SDL_thread.c thread/generic/*.c timer/SDL_timer.c timer/browser/*.c
+         video/*.c video/canvas/*.c audio/SDL_audio.c)
+mkdir -p "$work/objects"
+objects=()
+for source in "${sources[@]}"; do
+  objects+=("$work/objects/${source//\//_}.o")
+done
+# Built the same way everywhere: no path of this temporary folder in it.
+printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -I{} sh -c \
+  'emcc -c -Os -flto -ffile-prefix-map="$1"/= -I"$1/include" -Wno-everything "$2" -o "$3/$(echo "$2" | tr / _).o"' \
+  build "$src" {} "$work/objects"
+mkdir -p "$prefix/lib" "$prefix/include/SDL"
+emar rcs "$prefix/lib/libSDL.a" "${objects[@]}"
+cp "$src"/include/*.h "$prefix/include/SDL/"
+cp "$src/COPYING" "$prefix/COPYING.SDL.txt"
+touch "$prefix/.complete"
+echo "$prefix"
