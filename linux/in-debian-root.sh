@@ -34,4 +34,11 @@ mount -t proc proc "$root/proc"
 in_root=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/build/home TMPDIR=/build/tmp LC_ALL=C.UTF-8
          MORDAVEX_INSTALL=no MORDAVEX_CACHE_DIR=/build/home/cache DEBIAN_FRONTEND=noninteractive)
 [ -z "${SOURCE_DATE_EPOCH:-}" ] || in_root+=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
+# The certificates this machine's Node.js trusts besides its own, so that
+# npm there reaches the registry as npm here does (through whatever the
+# machine's network puts in between).
+if [ -f "${NODE_EXTRA_CA_CERTS:-}" ]; then
+  cp "$NODE_EXTRA_CA_CERTS" "$folder/home/extra-ca-certificates.crt"
+  in_root+=(NODE_EXTRA_CA_CERTS=/build/home/extra-ca-certificates.crt)
+fi
 "${in_root[@]}" sh -c 'cd /build && exec "$@"' in-root "$@"

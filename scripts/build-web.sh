@@ -25,7 +25,7 @@ closure="$build/closure"
 mkdir -p "$closure"
 if ! cmp -s "$root/web/closure/package-lock.json" "$closure/installed-lock.json"; then
   cp "$root/web/closure/package.json" "$root/web/closure/package-lock.json" "$closure/"
-  (cd "$closure" && npm ci --no-audit --no-fund --silent)
+  (cd "$closure" && npm ci --no-audit --no-fund --loglevel=error)
   cp "$closure/package-lock.json" "$closure/installed-lock.json"
 fi
 emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DMORDAVEX_WEB_SDL="$sdl" \

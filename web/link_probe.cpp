@@ -5,5 +5,5 @@ int main(int argc, char* argv[])
 {
     (void)argc;
     (void)argv;
-    return SDL_CDNumDrives();
+    return SDL_NumJoysticks();
 }
