@@ -37,7 +37,7 @@ test_packages=("${play_packages[@]}" "${release_packages[@]}" wine wine64 chromi
 bench_packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl1.2-compat libbenchmark-dev xvfb xdotool bc)
 # The page Lighthouse audits, in Chromium; Lighthouse itself comes from npm
 # with the machine's Node.js.
-bench_web_packages=("${web_packages[@]}" chromium)
+bench_web_packages=("${web_packages[@]}" chromium python3-websocket)
 
 list_only=false
 if [ "${1:-}" = --list ]; then list_only=true; shift; fi

@@ -48,8 +48,10 @@ for source in "${sources[@]}"; do
   objects+=("$work/objects/${source//\//_}.o")
 done
 # Built the same way everywhere: no path of this temporary folder in it.
-printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -I{} sh -c \
-  'emcc -c -Os -flto -ffile-prefix-map="$1"/= -I"$1/include" -Wno-everything "$2" -o "$3/$(echo "$2" | tr / _).o"' \
+# SDL's own sources as they are; ours with every warning an error.
+printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -I{} sh -c '
+  case "$2" in video/canvas/*|timer/browser/*) warnings="-Wall -Wextra -Werror" ;; *) warnings=-w ;; esac
+  exec emcc -c -Os -flto -ffile-prefix-map="$1"/= -I"$1/include" $warnings "$2" -o "$3/$(echo "$2" | tr / _).o"' \
   build "$src" {} "$work/objects"
 mkdir -p "$prefix/lib" "$prefix/include/SDL"
 emar rcs "$prefix/lib/libSDL.a" "${objects[@]}"

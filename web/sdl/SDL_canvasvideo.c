@@ -51,7 +51,8 @@ struct PageEvent {
 enum { events_per_take = 16 };
 
 struct SDL_PrivateVideoData {
-	Uint32 *pixels;
+	Uint32 *pixels; /* the screen surface's */
+	Uint32 *shown;  /* what the canvas shows, opaque */
 	int width, height;
 };
 
@@ -117,6 +118,9 @@ EM_JS(void, listen_to_page, (const char *canvas_target, const char *button_targe
 	}
 	listen(window, 'keydown', key);
 	listen(window, 'keyup', key);
+	/* A browser short of memory may take a hidden page's canvas away, and
+	   gives it back blank. */
+	listen(canvas, 'contextrestored', function() { Module['canvasBlank'] = true; });
 	/* A page without the button plays on keys alone. */
 	var button = document.querySelector(UTF8ToString(button_target));
 	if (button) listen(button, 'click', function() { queue.push([KEY, button_key, 1, 0], [KEY, button_key, 0, 0]); });
@@ -197,6 +201,7 @@ static void CANVAS_InitOSKeymap(_THIS)
 
 static int CANVAS_VideoInit(_THIS, SDL_PixelFormat *vformat)
 {
+	(void)this;
 	vformat->BitsPerPixel = screen_bits;
 	vformat->BytesPerPixel = screen_bytes;
 	vformat->Rmask = red_mask;
@@ -217,19 +222,25 @@ static SDL_Rect **CANVAS_ListModes(_THIS, SDL_PixelFormat *format, Uint32 flags)
 static SDL_Surface *CANVAS_SetVideoMode(_THIS, SDL_Surface *current, int width, int height, int bpp, Uint32 flags)
 {
 	struct SDL_PrivateVideoData *page = this->hidden;
-	Uint32 *pixels;
+	Uint32 *pixels, *shown;
 	(void)bpp;
 	pixels = SDL_calloc((size_t)width * height, screen_bytes);
-	if (pixels == NULL) {
+	shown = SDL_calloc((size_t)width * height, screen_bytes);
+	if (pixels == NULL || shown == NULL) {
+		SDL_free(pixels);
+		SDL_free(shown);
 		SDL_OutOfMemory();
 		return NULL;
 	}
 	if (!SDL_ReallocFormat(current, screen_bits, red_mask, green_mask, blue_mask, 0)) {
 		SDL_free(pixels);
+		SDL_free(shown);
 		return NULL;
 	}
 	SDL_free(page->pixels);
+	SDL_free(page->shown);
 	page->pixels = pixels;
+	page->shown = shown; /* all see-through: the first update shows every pixel */
 	page->width = current->w = width;
 	page->height = current->h = height;
 	current->flags = flags & SDL_FULLSCREEN;
@@ -239,27 +250,57 @@ static SDL_Surface *CANVAS_SetVideoMode(_THIS, SDL_Surface *current, int width, 
 	return current;
 }
 
-/* Copies a part of the screen onto the canvas, straight from the program's
-   memory. */
+/* Copies a part of what the canvas shows onto it, straight from the
+   program's memory. */
 EM_JS(void, put_on_canvas, (const char *target, const void *pixels, int width, int height, int x, int y, int w, int h), {
 	var canvas = document.querySelector(UTF8ToString(target));
 	var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
 	canvas.getContext('2d').putImageData(image, 0, 0, x, y, w, h);
 });
 
+EM_JS(int, canvas_was_blanked, (), {
+	var blank = !!Module['canvasBlank'];
+	Module['canvasBlank'] = false;
+	return blank;
+});
+
+/* A game redraws its whole screen every frame, and most of it comes out as
+   it was: only the box around what changed goes to the canvas, whose copy
+   of the whole screen costs the browser more than finding that box does. */
 static void CANVAS_UpdateRects(_THIS, int numrects, SDL_Rect *rects)
 {
 	struct SDL_PrivateVideoData *page = this->hidden;
 	int i, row, column;
+	if (canvas_was_blanked()) {
+		SDL_memset(page->shown, 0, (size_t)page->width * page->height * screen_bytes);
+	}
 	for (i = 0; i < numrects; ++i) {
 		const SDL_Rect *rect = &rects[i];
+		int left = rect->x + rect->w, right = rect->x - 1, top = rect->y + rect->h, bottom = rect->y - 1;
 		for (row = rect->y; row < rect->y + rect->h; ++row) {
-			Uint32 *pixel = page->pixels + row * page->width + rect->x;
-			for (column = 0; column < rect->w; ++column) {
-				pixel[column] |= opaque;
+			const Uint32 *drawn = page->pixels + row * page->width;
+			const Uint32 *shown = page->shown + row * page->width;
+			for (column = rect->x; column < rect->x + rect->w; ++column) {
+				if ((drawn[column] | opaque) != shown[column]) {
+					if (column < left) left = column;
+					if (column > right) right = column;
+					if (row < top) top = row;
+					bottom = row;
+				}
 			}
 		}
-		put_on_canvas(canvas_target, page->pixels, page->width, page->height, rect->x, rect->y, rect->w, rect->h);
+		if (right < left) {
+			continue; /* nothing changed */
+		}
+		for (row = top; row <= bottom; ++row) {
+			const Uint32 *drawn = page->pixels + row * page->width;
+			Uint32 *shown = page->shown + row * page->width;
+			for (column = left; column <= right; ++column) {
+				shown[column] = drawn[column] | opaque;
+			}
+		}
+		put_on_canvas(canvas_target, page->shown, page->width, page->height, left, top, right - left + 1,
+		              bottom - top + 1);
 	}
 }
 
@@ -345,7 +386,9 @@ static void CANVAS_VideoQuit(_THIS)
 		this->screen->pixels = NULL;
 	}
 	SDL_free(this->hidden->pixels);
+	SDL_free(this->hidden->shown);
 	this->hidden->pixels = NULL;
+	this->hidden->shown = NULL;
 }
 
 static void CANVAS_DeleteDevice(SDL_VideoDevice *device)
