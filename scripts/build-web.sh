@@ -4,7 +4,8 @@
 # files it loads into dist/web/: index.html, index.js, index.wasm, the
 # pictures from img/ packed as pictures.data.gz with their loader pictures.js,
 # and what makes it installable and playable offline: the web app manifest,
-# its icons and the service worker. Any static file server can serve the
+# its icons and the service worker; and SDL's licence with where its source
+# comes from (COPYING.SDL.txt, SDL-SOURCE.txt). Any static file server can serve the
 # folder (scripts/play-web.sh does); away from 127.0.0.1, over HTTPS.
 # MORDAVEX_OUTPUT_DIR moves build-web/ and dist/ elsewhere (the tests build
 # into their own tree).
@@ -36,6 +37,7 @@ out="$output/dist/web"
 rm -rf "$out"
 mkdir -p "$out"
 cp "$build"/index.html "$build"/index.js "$build"/index.wasm "$build"/pictures.js "$build"/pictures.data.gz "$out/"
+cp "$sdl/COPYING.SDL.txt" "$sdl/SDL-SOURCE.txt" "$out/"
 cp "$root"/web/manifest.webmanifest "$root"/web/icon-32.png "$root"/web/icon-192.png "$root"/web/icon-512.png "$out/"
 "$root/web/write-service-worker.sh" "$out"
 ls -l "$out"

@@ -56,6 +56,23 @@ printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -I{} sh -c '
 mkdir -p "$prefix/lib" "$prefix/include/SDL"
 emar rcs "$prefix/lib/libSDL.a" "${objects[@]}"
 cp "$src"/include/*.h "$prefix/include/SDL/"
+# SDL is LGPL: its licence and where its source comes from go with the page.
 cp "$src/COPYING" "$prefix/COPYING.SDL.txt"
+version=$(sed -n 's/^Version: //p' "$work"/libsdl1.2_*.dsc)
+cat > "$prefix/SDL-SOURCE.txt" <<NOTE
+index.wasm holds SDL ${version%%+*}, built for web browsers with Emscripten from
+Debian's source package libsdl1.2, version $version, with:
+- Debian's patches from debian/patches/series applied;
+- web/sdl/canvas-driver.patch applied, which adds a video driver;
+- web/sdl/SDL_config.h as its configuration, and two files of the game's
+  sources added: web/sdl/SDL_canvasvideo.c (the video driver) and
+  web/sdl/SDL_browsertimer.c (the timer).
+
+On Debian: apt-get source libsdl1.2=$version
+Debian keeps every released source package in its archives and snapshots.
+The script that builds it is web/build-sdl.sh in the game's sources, which
+are under the MIT (Expat) licence: the page can be built again with another
+SDL from them.
+NOTE
 touch "$prefix/.complete"
 echo "$prefix"
