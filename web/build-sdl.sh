@@ -9,21 +9,14 @@ cache=${1:-${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}}
 here=$(cd "$(dirname "$0")" && pwd)
 scripts=$(cd "$here/../scripts" && pwd)
 # Named after what goes into it: this script's, sdl-source.sh's (which names
-# SDL's source package by its version) and the driver's bytes, and
+# SDL's source package by its version), cache-slot.sh's and the driver's bytes, and
 # Emscripten's version, so that a changed recipe or compiler builds anew; a
 # new build removes the old ones.
 compiler=$(emcc --version | head -n 1)
-recipe=$( (cat "$0" "$scripts/sdl-source.sh" "$here"/sdl/*; echo "$compiler") | sha256sum | cut -c1-12)
-kind="$cache/sdl-1.2.15-wasm32-emscripten"
-prefix="$kind-$recipe"
-if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
-mkdir -p "$cache"
-exec 9>"$kind.making"
-flock 9
-if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
-for old in "$kind-"*; do
-  if [ -d "$old" ]; then rm -rf "$old"; fi
-done
+recipe=$( (cat "$0" "$scripts/sdl-source.sh" "$scripts/cache-slot.sh" "$here"/sdl/*; echo "$compiler") | sha256sum | cut -c1-12)
+. "$scripts/cache-slot.sh"
+cache_slot "$cache/sdl-1.2.15-wasm32-emscripten" "$recipe"
+prefix=$cache_prefix
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

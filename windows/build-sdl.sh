@@ -5,32 +5,23 @@
 # Usage: build-sdl.sh [CACHE_DIR]
 set -euo pipefail
 cache=${1:-${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}}
-# Named after what goes into it: this script's and sdl-source.sh's bytes
-# (which name SDL's source package by its version) and the cross compiler's version, so that
-# a changed recipe or compiler builds anew; a new build removes the old ones.
+scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
+# Named after what goes into it: this script's, sdl-source.sh's (which names
+# SDL's source package by its version) and cache-slot.sh's bytes, and the
+# cross compiler's version, so that a changed recipe or compiler builds
+# anew; a new build removes the old ones.
 compiler=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix 2>/dev/null || true)
 [ -n "$compiler" ] || { echo "build-sdl: gcc-mingw-w64-x86-64-posix is not installed" >&2; exit 1; }
-recipe=$( (cat "$0" "$(dirname "$0")/../scripts/sdl-source.sh"; echo "$compiler") | sha256sum | cut -c1-12)
-kind="$cache/sdl-1.2.15-x86_64-w64-mingw32"
-prefix="$kind-$recipe"
-if [ -f "$prefix/bin/SDL.dll" ] && [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
-mkdir -p "$cache"
-exec 9>"$kind.making"
-flock 9
-if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
-for old in "$kind-"*; do
-  if [ -d "$old" ]; then rm -rf "$old"; fi
-done
+recipe=$( (cat "$0" "$scripts/sdl-source.sh" "$scripts/cache-slot.sh"; echo "$compiler") | sha256sum | cut -c1-12)
+. "$scripts/cache-slot.sh"
+cache_slot "$cache/sdl-1.2.15-x86_64-w64-mingw32" "$recipe"
+prefix=$cache_prefix
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Debian's patches, but not dont_propagate_lpthread.diff: without it
 # sdl-config keeps -lmingw32 -lSDLmain -mwindows, which a Windows program needs.
-scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
 "$scripts/sdl-source.sh" "$work" dont_propagate_lpthread.diff
 src="$work/source"
 
