@@ -12,7 +12,10 @@ scripts=$(cd "$here/../scripts" && pwd)
 # SDL's source package by its version), cache-slot.sh's and the driver's bytes, and
 # Emscripten's version, so that a changed recipe or compiler builds anew; a
 # new build removes the old ones.
-compiler=$(emcc --version | head -n 1)
+# (Its first line, taken without a pipe: emcc may still be writing the rest
+# when a reader of one line has gone, and then fails.)
+compiler=$(emcc --version)
+compiler=${compiler%%$'\n'*}
 recipe=$( (cat "$0" "$scripts/sdl-source.sh" "$scripts/cache-slot.sh" "$here"/sdl/*; echo "$compiler") | sha256sum | cut -c1-12)
 . "$scripts/cache-slot.sh"
 cache_slot "$cache/sdl-1.2.15-wasm32-emscripten" "$recipe"
