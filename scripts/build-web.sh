@@ -5,8 +5,8 @@
 # pictures from img/ packed as pictures.data.gz with their loader pictures.js,
 # and what makes it installable and playable offline: the web app manifest,
 # its icons and the service worker; and SDL's licence with where its source
-# comes from (COPYING.SDL.txt, SDL-SOURCE.txt). Any static file server can serve the
-# folder (scripts/play-web.sh does); away from 127.0.0.1, over HTTPS.
+# comes from (COPYING.SDL.txt, SDL-SOURCE.txt). Any static file server can
+# serve the folder (scripts/play-web.sh does); away from 127.0.0.1, over HTTPS.
 # MORDAVEX_OUTPUT_DIR moves build-web/ and dist/ elsewhere (the tests build
 # into their own tree).
 set -euo pipefail

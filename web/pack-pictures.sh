@@ -22,7 +22,8 @@ done < <(cd "$folder/img" && find . -maxdepth 1 -type f -printf '%P\0' | LC_ALL=
 # every player downloads: run it where the data file goes, and name it alone.
 # pack_pictures.py fixes what some versions of the packer leave to chance.
 pack() {
-  (cd "$1" && python3 "$here/pack_pictures.py" "$packer" pictures.data "${preload[@]}" --js-output=pictures.js && gzip -9nf pictures.data)
+  (cd "$1" && python3 "$here/pack_pictures.py" "$packer" pictures.data "${preload[@]}" --js-output=pictures.js &&
+     gzip -9nf pictures.data)
 }
 pack "$out"
 # Every build of the same pictures must write the same bytes, whichever

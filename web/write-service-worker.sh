@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes FOLDER/service-worker.js for the page in FOLDER: it caches every
-# file there but the licence texts (for whoever hosts the page, not for play), under a name made of the release's version and a hash of the
+# file there but the licence texts (for whoever hosts the page, not for
+# play), under a name made of the release's version and a hash of the
 # files, so that each build's page replaces the last one's.
 # Usage: write-service-worker.sh FOLDER
 set -euo pipefail
