@@ -68,7 +68,9 @@ echo "== build the fuzzer, and every test again with AddressSanitizer and Undefi
 # The Windows exe, the page, the packages and the games of other
 # architectures and releases come from their own build scripts, never with
 # the sanitizers: the first suite has played them already.
-not_sanitized='^(wine|web|firefox|webkit|arm64|debian13)[._]|_build$|^debian_package|^web_page_names_no_build_folder$'
+# The test tree names their tests (own_build.regex, and the label own_build);
+# the builds and Wine's prefixes have labels of their own.
+not_sanitized_labels='^(build|own_build|wine)$'
 if cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DMORDAVEX_FUZZ=ON -DMORDAVEX_BUILD_TESTS=OFF \
      "${through_ccache[@]}" &&
    cmake --build "$fuzz" -j "$jobs" --target fuzz_picture &&
@@ -76,7 +78,8 @@ if cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DMORDAVEX_FUZZ=ON -
    cmake --build "$sanitized" -j "$jobs"; then
   echo "== the fuzzer and the sanitizer suite begin $(at)"
   beside fuzzer ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml"
-  beside sanitized ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" -E "$not_sanitized" \
+  beside sanitized ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" -LE "$not_sanitized_labels" \
+    -E "$(cat "$sanitized/tests/own_build.regex")" \
     --output-junit "$sanitized/junit.xml"
 else
   failed+=("the fuzzer's and the sanitizers' builds")

@@ -218,8 +218,14 @@ Browser::Browser(const std::string& url, const std::optional<Screen>& screen)
     // A browser that dies must fail the test, not end it on a write to its pipe.
     signal(SIGPIPE, SIG_IGN);
     int to_browser[2], from_browser[2];
-    if (profile.path.empty() || pipe2(to_browser, O_CLOEXEC) != 0 || pipe2(from_browser, O_CLOEXEC) != 0) {
-        failure = "no profile folder or pipes for Chromium";
+    if (profile.path.empty() || pipe2(to_browser, O_CLOEXEC) != 0) {
+        failure = "no profile folder or pipe for Chromium";
+        return;
+    }
+    if (pipe2(from_browser, O_CLOEXEC) != 0) {
+        failure = std::string("no pipe from Chromium: ") + strerror(errno);
+        close(to_browser[0]);
+        close(to_browser[1]);
         return;
     }
     // Chromium writes into HOME, and leaves its socket's folder in TMPDIR,

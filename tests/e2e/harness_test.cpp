@@ -3,11 +3,15 @@
 // outlives it; Wine's own lines are told from the game's.
 #include "browser.h"
 #include "launcher.h"
+#include "shortcut.h"
 #include "x_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <csignal>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
@@ -85,6 +89,24 @@ TEST(ChildProcess, EndsWithEverythingItStarted)
     EXPECT_TRUE(wait_until([&] { return ended(grandchild); }, 5s)) << "the child's own child is still running";
 }
 
+// Until it is ended, a child that has exited keeps its pid (a zombie), so
+// that ending its group can never signal a process that took the number since.
+TEST(ChildProcess, KeepsItsPidUntilEndedSoItsGroupIsNeverAnothers)
+{
+    pid_t pid = 0;
+    {
+        ChildProcess child({"true"});
+        ASSERT_TRUE(child.wait_for_exit().exited) << child.report();
+        pid = child.pid;
+        EXPECT_TRUE(std::filesystem::exists("/proc/" + std::to_string(pid))) << "reaped before it was ended";
+        EXPECT_TRUE(child.has_ended());
+        EXPECT_EQ(child.wait_for_exit().status, 0);
+    }
+    errno = 0;
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1) << "not reaped when it was ended";
+    EXPECT_EQ(errno, ECHILD);
+}
+
 TEST(ChildProcess, InheritsNoDescriptorButItsOwn)
 {
     const int stray = open("/dev/null", O_RDONLY);  // no close-on-exec, as a careless library leaves one
@@ -151,23 +173,20 @@ TEST(FindGameWindow, AGameThatEndsFirstFailsAtOnceWithItsStatusAndOutput)
 }
 
 struct OutputCase {
-    const char* launcher;
+    const char* kind;
     const char* output;
     const char* game;
     const char* platform;
 };
 
-void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.launcher << ": " << c.output; }
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.kind << ": " << c.output; }
 
 class SplitOutput : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(SplitOutput, KeepsThePlatformsLinesApartFromTheGames)
 {
     const OutputCase c = GetParam();
-    Launcher launcher;
-    launcher.name = c.launcher;
-    if (launcher.name == "wine")
-        launcher.platform_lines = wine_own_lines;
+    const Launcher launcher = make_launcher({{"name", "any"}, {"kind", c.kind}, {"game", "/nowhere"}});
     const ::SplitOutput split = split_output(launcher, c.output);
     EXPECT_EQ(split.game, c.game);
     EXPECT_EQ(split.platform, c.platform);
@@ -184,8 +203,114 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"wine", "0024:err:module:import_dll Library SDL.dll not found\nwine: could not load\n", "",
                    "0024:err:module:import_dll Library SDL.dll not found\nwine: could not load\n"},
         OutputCase{"wine", "", "", ""},
-        OutputCase{"classic", "wine client error:1: looks like Wine, but it is the game's\n",
+        OutputCase{"program", "wine client error:1: looks like Wine, but it is the game's\n",
                    "wine client error:1: looks like Wine, but it is the game's\n", ""}));
+
+// Each kind is made from its platform file's settings alone.
+struct KindCase {
+    const char* name;
+    Settings settings;
+    std::vector<std::string> command;                  // with the argument "-x"
+    std::map<std::string, std::string> environment;    // some of the launcher's
+    const char* unavailable;                           // a part of why it cannot play; empty: it can
+};
+
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
+
+class LauncherKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(LauncherKinds, AreMadeFromThePlatformFilesSettings)
+{
+    const KindCase c = GetParam();
+    const Launcher launcher = make_launcher(c.settings);
+    EXPECT_EQ(game_command(launcher, {"-x"}), c.command);
+    for (const auto& [name, value] : c.environment)
+        EXPECT_EQ(launcher.environment.count(name) ? launcher.environment.at(name) : "(unset)", value) << name;
+    if (*c.unavailable == '\0')
+        EXPECT_EQ(launcher.unavailable, "");
+    else
+        EXPECT_NE(launcher.unavailable.find(c.unavailable), std::string::npos) << launcher.unavailable;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Harness, LauncherKinds,
+    ::testing::Values(
+        KindCase{"Native", {{"kind", "program"}, {"game", "/bin/true"}}, {"/bin/true", "-x"}, {}, ""},
+        KindCase{"OnOtherLibraries",
+                 {{"kind", "program"}, {"game", "/bin/true"}, {"library_path", "/usr/lib"}},
+                 {"/bin/true", "-x"},
+                 {{"LD_LIBRARY_PATH", "/usr/lib"}},
+                 ""},
+        KindCase{"Emulated",
+                 {{"kind", "program"}, {"game", "/bin/true"}, {"emulator", "qemu-arm-static"}, {"runtime_root", "/"}},
+                 {"qemu-arm-static", "/bin/true", "-x"},
+                 {{"QEMU_LD_PREFIX", "/"}},
+                 ""},
+        KindCase{"RuntimeRootMissing",
+                 {{"kind", "program"}, {"game", "/bin/true"}, {"emulator", "qemu-arm-static"},
+                  {"runtime_root", "/no/root"}},
+                 {"/bin/true", "-x"},
+                 {},
+                 "no runtime root at '/no/root'"},
+        KindCase{"Wine",
+                 {{"kind", "wine"}, {"game", "/bin/true"}, {"wineprefix", "/no/prefix"}},
+                 {"wine", "cmd", "/c", "Z:\\bin\\true", "-x"},
+                 {{"WINEDEBUG", "-all"}},
+                 "no Wine prefix in '/no/prefix'"},
+        KindCase{"BrowserWindow",
+                 {{"kind", "page-window"}, {"game", "/"}, {"browser", "/bin/true"},
+                  {"browser_arguments", "--kiosk --profile p"}, {"browser_environment", "GDK_BACKEND=x11"},
+                  {"console", "webkit"}},
+                 {"/bin/true", "--kiosk", "--profile", "p", "-x"},
+                 {{"GDK_BACKEND", "x11"}},
+                 "no page at '//index.html'"},
+        KindCase{"UnknownConsoleFormat",
+                 {{"kind", "page-window"}, {"game", "/"}, {"browser", "/bin/true"}, {"console", "lynx"}},
+                 {"/bin/true", "-x"},
+                 {},
+                 "no console format named 'lynx'"},
+        KindCase{"UnknownKind", {{"kind", "amiga"}, {"game", "/bin/true"}}, {"-x"}, {}, "no launcher kind named 'amiga'"},
+        KindCase{"NoGame", {{"kind", "program"}, {"game", "/no/game"}}, {"/no/game", "-x"}, {}, "no game to play at '/no/game'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// X knows no key by a misspelt name: pressing it fails instead of sending keycode 0.
+TEST(GameWindowKeys, AnUnknownKeyNameIsRefused)
+{
+    XServer server;
+    ASSERT_TRUE(server.running()) << server.failure;
+    GameWindow window;
+    window.display = server.display;
+    EXPECT_FALSE(window.key("Spcae", true));
+    EXPECT_FALSE(window.tap("NoSuchKey"));
+    EXPECT_TRUE(window.tap("space"));
+}
+
+// A shortcut's working folder, from a whole file, and nothing from a short or damaged one.
+std::string shortcut_bytes(uint32_t flags, const std::string& folder)
+{
+    std::string bytes(0x4c, '\0');
+    bytes[0] = 0x4c;
+    for (int i = 0; i < 4; ++i)
+        bytes[0x14 + i] = static_cast<char>(flags >> (8 * i));
+    bytes += static_cast<char>(folder.size());
+    bytes += '\0';
+    return bytes + folder;
+}
+
+TEST(ShortcutWorkingFolder, ReadsAWholeShortcutAndNothingPastAShortOnesEnd)
+{
+    constexpr uint32_t has_working_folder = 0x10;
+    const std::string whole = shortcut_bytes(has_working_folder, "C:\\Games\\Mordavex");
+    EXPECT_EQ(shortcut_working_folder(whole), "C:\\Games\\Mordavex");
+    EXPECT_EQ(shortcut_working_folder(shortcut_bytes(0, "")), "");
+    // Cut anywhere, it names no folder rather than reading past its end.
+    for (size_t size = 0; size < whole.size(); ++size)
+        EXPECT_EQ(shortcut_working_folder(whole.substr(0, size)), "") << size << " bytes";
+    // A length that claims more than is there.
+    std::string claims_more = whole;
+    claims_more[0x4c] = static_cast<char>(0xff);
+    EXPECT_EQ(shortcut_working_folder(claims_more), "");
+}
 
 }  // namespace
 
@@ -193,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the page's messages must be read from it, the browser's own left out.
 struct ConsoleCase {
     const char* name;
-    ConsoleFormat format;
+    const char* format;
     const char* output;
     std::vector<std::pair<std::string, std::string>> messages;  // level, text
 };
@@ -206,7 +331,10 @@ TEST_P(PageConsole, ReadsThePagesMessagesAndLeavesTheBrowsersOwn)
 {
     const ConsoleCase c = GetParam();
     std::vector<std::pair<std::string, std::string>> read;
-    for (const ConsoleMessage& message : console_messages(c.format, c.output))
+    const auto format = std::find_if(console_formats.begin(), console_formats.end(),
+                                     [&](const ConsoleFormat& f) { return std::string(f.name) == c.format; });
+    ASSERT_NE(format, console_formats.end()) << c.format;
+    for (const ConsoleMessage& message : format->read(c.output))
         read.emplace_back(message.level, message.text);
     EXPECT_EQ(read, c.messages);
 }
@@ -214,24 +342,24 @@ TEST_P(PageConsole, ReadsThePagesMessagesAndLeavesTheBrowsersOwn)
 INSTANTIATE_TEST_SUITE_P(
     Harness, PageConsole,
     ::testing::Values(
-        ConsoleCase{"FirefoxPageMessages", ConsoleFormat::firefox,
+        ConsoleCase{"FirefoxPageMessages", "firefox",
                     "console.warn: \"mordavex: cannot load img/head.bmp: Couldn't open img/head.bmp\"\n"
                     "console.info: \"The run ended with status 1.\"\n",
                     {{"warn", "mordavex: cannot load img/head.bmp: Couldn't open img/head.bmp"},
                      {"info", "The run ended with status 1."}}},
-        ConsoleCase{"FirefoxUncaughtOnThePageAndInItself", ConsoleFormat::firefox,
+        ConsoleCase{"FirefoxUncaughtOnThePageAndInItself", "firefox",
                     "JavaScript error: http://127.0.0.1:4000/index.html, line 78: TypeError: x is not a function\n"
                     "JavaScript error: resource://gre/modules/Thing.sys.mjs, line 3: Error: its own\n",
                     {{"error", "uncaught: TypeError: x is not a function (http://127.0.0.1:4000/index.html)"}}},
-        ConsoleCase{"FirefoxOwnModulesAndChatter", ConsoleFormat::firefox,
+        ConsoleCase{"FirefoxOwnModulesAndChatter", "firefox",
                     "console.error: services.settings: \n"
                     "  Message: TypeError: NetworkError: Network request failed\n"
                     "console.warn: TopSitesFeed: Failed to fetch data from MARS server\n"
                     "[Parent 11095, Main Thread] WARNING: Failed to create DBus proxy\n",
                     {}},
-        ConsoleCase{"FirefoxPageErrorObject", ConsoleFormat::firefox, "console.error: TypeError: broken\n",
+        ConsoleCase{"FirefoxPageErrorObject", "firefox", "console.error: TypeError: broken\n",
                     {{"error", "TypeError: broken"}}},
-        ConsoleCase{"WebKitLevelsAndSources", ConsoleFormat::webkit,
+        ConsoleCase{"WebKitLevelsAndSources", "webkit",
                     "http://127.0.0.1:4000/index.html:1:34: CONSOLE ERROR boom\n"
                     "http://127.0.0.1:4000/index.html:90:7: CONSOLE WARN mordavex: cannot start\n"
                     "http://127.0.0.1:4000/index.html:1:106: CONSOLE JS ERROR Error: bang\n"
@@ -242,6 +370,5 @@ INSTANTIATE_TEST_SUITE_P(
                      {"warn", "mordavex: cannot start"},
                      {"error", "js: Error: bang"},
                      {"error", "network: Failed to load resource"},
-                     {"log", "ERROR as a logged word"}}},
-        ConsoleCase{"NoConsoleFormat", ConsoleFormat::none, "console.error: \"boom\"\n", {}}),
+                     {"log", "ERROR as a logged word"}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -56,7 +56,7 @@ protected:
 
     void quit_with_escape()
     {
-        window.tap("Escape");
+        EXPECT_TRUE(window.tap("Escape"));
         const ExitResult result = game->wait_for_exit();
         EXPECT_TRUE(result.exited) << game->report();
         EXPECT_EQ(result.status, 0);

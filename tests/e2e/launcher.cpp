@@ -1,19 +1,18 @@
-// How each platform's build of the game is started, chosen at run time.
+// How each platform's build of the game is started: a table of launcher kinds, one chosen at run time.
 #include "launcher.h"
 
 #include "browser.h"
+#include "x_harness.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cctype>
 #include <regex>
 #include <sstream>
 
 namespace {
-
-using Settings = std::map<std::string, std::string>;
 
 std::string variable(const char* name)
 {
@@ -34,111 +33,159 @@ Settings read_platform_file(const std::string& path)
     return settings;
 }
 
-Launcher named(const std::string& name, const std::string& game, const std::vector<std::string>& command)
+std::string setting(const Settings& settings, const std::string& key)
+{
+    const auto found = settings.find(key);
+    return found != settings.end() ? found->second : "";
+}
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> list;
+    for (std::string word; in >> word;)
+        list.push_back(word);
+    return list;
+}
+
+bool starts_like(const std::string& line, const std::string& start)
+{
+    if (line.size() < start.size())
+        return false;
+    for (size_t i = 0; i < start.size(); ++i) {
+        const bool matches = start[i] == '#' ? std::isxdigit(static_cast<unsigned char>(line[i])) != 0
+                                             : line[i] == start[i];
+        if (!matches)
+            return false;
+    }
+    return true;
+}
+
+// The lines of `output` that start like one of `starts` are the platform's
+// ('#' in a start stands for any hex digit); the rest are the game's.
+SplitOutput split_by_line_starts(const std::vector<std::string>& starts, const std::string& output)
+{
+    SplitOutput split;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const bool platforms = std::any_of(starts.begin(), starts.end(),
+                                           [&](const std::string& start) { return starts_like(line, start); });
+        std::string& kept = platforms ? split.platform : split.game;
+        kept += line;
+        if (!lines.eof())
+            kept += '\n';
+    }
+    return split;
+}
+
+// A program in a window of the test's X server. Settings:
+//   library_path  a folder given to it as LD_LIBRARY_PATH (sdl12-compat's, say)
+//   sdl           "sdl12-compat" when its SDL 1.2 plays over SDL2; classic SDL else
+//   sdl_folder    the folder its SDL 1.2 must come from; the runtime root's when it has one
+//   runtime_root  a Debian root whose libraries it runs with: another
+//                 architecture's, through `emulator` (qemu's user mode), or
+//                 another release's, through that root's own loader in
+//                 `library_dir` (the root's multiarch folder)
+Launcher program_launcher(const Settings& settings)
 {
     Launcher launcher;
-    launcher.name = name;
-    launcher.game = game;
-    launcher.command = command;
-    return launcher;
-}
-
-// The native executable on the system's SDL, or on sdl12-compat through
-// the library path.
-Launcher native_launcher(const std::string& name, const std::string& game, Settings& settings)
-{
-    Launcher launcher = named(name, game, {game});
-    if (name == "compat") {
-        launcher.sdl = "sdl12-compat";
-        const std::string compat_dir = settings["compat_dir"];
-        if (!std::filesystem::exists(compat_dir))
-            launcher.unavailable = "no sdl12-compat runtime in '" + compat_dir + "' (apt-get install libsdl1.2-compat)";
-        launcher.environment["LD_LIBRARY_PATH"] = compat_dir;
+    launcher.screen_width = desktop_screen_width;
+    launcher.screen_height = desktop_screen_height;
+    launcher.sdl_over_sdl2 = setting(settings, "sdl") == "sdl12-compat";
+    const std::string game = setting(settings, "game");
+    const std::string runtime_root = setting(settings, "runtime_root");
+    const std::string emulator = setting(settings, "emulator");
+    const std::string library_path = setting(settings, "library_path");
+    launcher.sdl_folder = setting(settings, "sdl_folder");
+    if (launcher.sdl_folder.empty())
+        launcher.sdl_folder = runtime_root;
+    launcher.command = {game};
+    if (!library_path.empty()) {
+        launcher.environment["LD_LIBRARY_PATH"] = library_path;
+        if (!std::filesystem::is_directory(library_path))
+            launcher.unavailable = "no folder '" + library_path + "' for the game's libraries";
+    }
+    if (!runtime_root.empty() && !std::filesystem::exists(runtime_root + "/usr/lib")) {
+        launcher.unavailable = "no runtime root at '" + runtime_root + "' (this platform's build fixture makes it)";
+    } else if (!emulator.empty()) {
+        launcher.command = {emulator, game};
+        launcher.environment["QEMU_LD_PREFIX"] = runtime_root;
+    } else if (!runtime_root.empty()) {
+        const std::string libraries = runtime_root + "/" + setting(settings, "library_dir");
+        std::string loader;
+        if (std::filesystem::is_directory(libraries)) {
+            for (const auto& file : std::filesystem::directory_iterator(libraries)) {
+                const std::string file_name = file.path().filename().string();
+                if (file_name.rfind("ld-linux", 0) == 0 && !file.is_symlink())
+                    loader = file.path().string();
+            }
+        }
+        if (loader.empty())
+            launcher.unavailable = "no loader in '" + libraries + "' (library_dir in the platform file)";
+        // libpulse finds its private library by a RUNPATH, which names a folder
+        // of this machine's, not the root's: the root's is named here.
+        launcher.command = {loader, "--library-path", libraries + ":" + libraries + "/pulseaudio", game};
+        // Mesa's drivers from the root too, should a player ask SDL2 for OpenGL.
+        launcher.environment["LIBGL_DRIVERS_PATH"] = libraries + "/dri";
+    }
 #if defined(__SANITIZE_ADDRESS__)
-        // SDL2 under sdl12-compat may load Mesa's driver and unload it before
-        // the leak check, so Mesa's leftovers can no longer be told from
-        // ours by name. Leaks are checked on classic SDL, which runs the same
-        // game code; here AddressSanitizer and UBSan still check every access.
+    // SDL2 under sdl12-compat may load Mesa's driver and unload it before
+    // the leak check, so Mesa's leftovers can no longer be told from
+    // ours by name. Leaks are checked on classic SDL, which runs the same
+    // game code; here AddressSanitizer and UBSan still check every access.
+    if (launcher.sdl_over_sdl2)
         launcher.environment["ASAN_OPTIONS"] = variable("ASAN_OPTIONS") + ":detect_leaks=0";
 #endif
-    }
     return launcher;
 }
 
-// The Windows exe under Wine, in a copy of a prefix made for the tests (see
-// wine_prefix.sh): without a window manager Wine must draw its own frame,
-// or keys are lost and closing blocks. Each game's server is ended after
-// it, so nothing of Wine outlives its test.
+// What Wine says of itself whatever WINEDEBUG asks, beside a game's own
+// output: its loader, its client library, its server, and any debug
+// channel left on (a thread number, then the class).
+const std::vector<std::string> wine_own_lines{"wine: ",         "wine client error:", "wineserver: ",
+                                              "####:err:",      "####:fixme:",        "####:warn:",
+                                              "####:trace:"};
+
+// Copying a Wine prefix of some 700 MB, most of it in the page cache.
+constexpr std::chrono::seconds prefix_copy_deadline{60};
+
+// The Windows exe under Wine. Settings:
+//   wineprefix   the prefix made for the tests (see wine_prefix.sh), which
+//                each game plays in a copy of, in its test's folder, so that
+//                no game starts where an earlier one's server has just ended
+//   make_prefix  the script that makes, copies and ends prefixes
+//   installer    the game's installer; pictures: the picture files it installs
+// Without a window manager Wine must draw its own frame, or keys are lost
+// and closing blocks. Each game's server is ended after it, so nothing of
+// Wine outlives its test.
 //
 // The game is started through `cmd /c`, which waits for it and exits with
 // its exit code as Windows reports it. Started directly, the exit status
 // is that of the game's Unix process, which Wine's server may still kill
 // while a busy machine is slow to finish the game's exit.
-Launcher wine_launcher(const std::string& game, Settings& settings)
+Launcher wine_launcher(const Settings& settings)
 {
-    Launcher launcher = named("wine", game, {"wine", "cmd", "/c", windows_path(game)});
-    launcher.platform_lines = wine_own_lines;
-    launcher.prefix_template = settings["wineprefix"];
+    Launcher launcher;
+    launcher.screen_width = desktop_screen_width;
+    launcher.screen_height = desktop_screen_height;
+    launcher.can.windows_installer = true;
+    launcher.command = {"wine", "cmd", "/c", windows_path(setting(settings, "game"))};
     launcher.environment = {{"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
-    if (!std::filesystem::exists(launcher.prefix_template + "/system.reg"))
-        launcher.unavailable = "no Wine prefix in '" + launcher.prefix_template + "' (made by the wine_prefix test fixture)";
-    else if (!std::filesystem::exists(settings["make_prefix"]))
-        launcher.unavailable = "no prefix script at '" + settings["make_prefix"] + "' in the platform file";
+    launcher.split = [](const std::string& output) { return split_by_line_starts(wine_own_lines, output); };
+    const std::string prefix_template = setting(settings, "wineprefix");
+    const std::string make_prefix = setting(settings, "make_prefix");
+    if (!std::filesystem::exists(prefix_template + "/system.reg"))
+        launcher.unavailable = "no Wine prefix in '" + prefix_template + "' (made by the wine_prefix test fixture)";
+    else if (!std::filesystem::exists(make_prefix))
+        launcher.unavailable = "no prefix script at '" + make_prefix + "' in the platform file";
+    launcher.before_game = [prefix_template, make_prefix](Launcher& self, const std::string& folder) {
+        const std::string prefix = folder + "/wine-prefix";
+        self.after_game.push_back({make_prefix, "end", prefix});
+        self.environment["WINEPREFIX"] = prefix;
+        return run_command({make_prefix, "copy", prefix_template, prefix}, {}, prefix_copy_deadline);
+    };
     return launcher;
-}
-
-// Another architecture's build of the native game (arm64, from its Debian
-// package), emulated by qemu's user mode against the same X server, with
-// that architecture's libraries from the root it was built in.
-Launcher emulated_launcher(const std::string& name, const std::string& game, Settings& settings)
-{
-    const std::string emulator = settings["emulator"];
-    const std::string runtime_root = settings["runtime_root"];
-    Launcher launcher = named(name, game, {emulator, game});
-    launcher.environment["QEMU_LD_PREFIX"] = runtime_root;
-    if (emulator.empty() || runtime_root.empty())
-        launcher.unavailable = "the platform file names no emulator or no runtime root";
-    else if (!std::filesystem::exists(runtime_root + "/usr/lib"))
-        launcher.unavailable = "no runtime root for " + name + " at '" + runtime_root +
-                               "' (the " + name + "_build test fixture links it)";
-    return launcher;
-}
-
-// The native game of another Debian release (Debian 13), built in a root of
-// that release and started with the root's own loader and libraries, so
-// that it plays on that release's SDL 1.2 (sdl12-compat alone there).
-Launcher release_launcher(const std::string& name, const std::string& game, Settings& settings)
-{
-    Launcher launcher = named(name, game, {});
-    launcher.sdl = "sdl12-compat";
-    const std::string runtime_root = settings["runtime_root"];
-    const std::string libraries = runtime_root + "/" + settings["library_dir"];
-    std::string loader;
-    if (std::filesystem::is_directory(libraries)) {
-        for (const auto& file : std::filesystem::directory_iterator(libraries)) {
-            const std::string file_name = file.path().filename().string();
-            if (file_name.rfind("ld-linux", 0) == 0 && !file.is_symlink())
-                loader = file.path().string();
-        }
-    }
-    if (loader.empty()) {
-        launcher.unavailable = "no loader in '" + libraries + "' (the " + name + "_build test fixture makes the root)";
-        return launcher;
-    }
-    // libpulse finds its private library by a RUNPATH, which names a folder
-    // of this machine's, not the root's: the root's is named here.
-    launcher.command = {loader, "--library-path", libraries + ":" + libraries + "/pulseaudio", game};
-    // Mesa's drivers from the root too, should a player ask SDL2 for OpenGL.
-    launcher.environment["LIBGL_DRIVERS_PATH"] = libraries + "/dri";
-    return launcher;
-}
-
-// What a page cannot do: it takes no command line, no environment and no
-// window manager's close request. A browser in a window takes any key
-// through XTEST.
-Capabilities page_capabilities(std::vector<std::string> keys)
-{
-    return {false, false, false, std::move(keys)};
 }
 
 std::string page_unavailable(const std::string& game)
@@ -148,87 +195,168 @@ std::string page_unavailable(const std::string& game)
                : "no page at '" + game + "/index.html': build it with scripts/build-web.sh";
 }
 
-// The browser's build, a folder with its page, played in headless Chromium
-// over the DevTools protocol (see played_game.cpp): the launcher only says
-// where the page is.
-Launcher chromium_launcher(const std::string& game)
+// What a page cannot do: it takes no command line, no environment and no
+// window manager's close request.
+Capabilities page_capabilities(std::vector<std::string> keys)
 {
-    Launcher launcher = named("web", game, {game});
-    launcher.view = View::page_devtools;
+    Capabilities can;
+    can.arguments = false;
+    can.environment = false;
+    can.close_request = false;
+    can.keys = std::move(keys);
+    return can;
+}
+
+// The built page, a folder, in headless Chromium over the DevTools protocol
+// (see played_game.cpp): the launcher only says where the page is.
+Launcher devtools_page_launcher(const Settings& settings)
+{
+    Launcher launcher;
+    launcher.view = View::devtools;
+    launcher.plays_a_page = true;
     launcher.can = page_capabilities(page_key_names());
-    launcher.unavailable = page_unavailable(game);
+    launcher.unavailable = page_unavailable(setting(settings, "game"));
     return launcher;
 }
 
-// Firefox's profile: the page's console on standard output, and no
-// first-run pages or reports in the way.
-constexpr const char* firefox_settings =
-    "user_pref(\"devtools.console.stdout.content\", true);\n"
-    "user_pref(\"browser.dom.window.dump.enabled\", true);\n"
-    "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
-    "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
-    "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
-    "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
-    "user_pref(\"datareporting.healthreport.uploadEnabled\", false);\n"
-    "user_pref(\"toolkit.telemetry.enabled\", false);\n"
-    "user_pref(\"app.normandy.enabled\", false);\n"
-    "user_pref(\"app.update.disabledForTesting\", true);\n"
-    "user_pref(\"extensions.update.enabled\", false);\n"
-    "user_pref(\"browser.safebrowsing.update.enabled\", false);\n"
-    "user_pref(\"network.captive-portal-service.enabled\", false);\n"
-    "user_pref(\"network.connectivity-service.enabled\", false);\n";
+// A browser in a window on the test's X server, where the player's hands
+// and eyes reach the page as they reach a program's window. The window
+// fills a screen 640 CSS pixels wide, where the page shows the room, and so
+// the canvas, at 1:1 above its controls.
+constexpr int page_screen_width = 640;
+constexpr int page_screen_height = 768;
+// What the page writes to its console when the game's run ends.
+const std::string run_ended = "The run ended with status ";
+// The game's own line on standard error, as the page's console shows it.
+const std::string game_line_start = "mordavex: ";
 
-// A browser that shows the page in a window of the test's X server, sized to
-// its screen, where the player's hands and eyes reach it as they reach a
-// program's window. The page's URL follows the command.
-Launcher windowed_browser_launcher(const std::string& name, const std::string& game, const std::string& browser)
+// The page in a browser's window. Settings:
+//   browser            the browser's program; browser_arguments: its command line before the URL
+//   browser_environment  NAME=VALUE words given to it besides
+//   console            how it writes the page's console (a name in `console_formats`)
+//   title_suffix       what it adds to the page's title in its window's
+//   profile_file, profile_from  a file it wants in the test's folder before
+//                      it starts, by path under that folder, and where its
+//                      contents are
+Launcher windowed_page_launcher(const Settings& settings)
 {
-    Launcher launcher = named(name, game, {});
-    launcher.view = View::page_in_window;
+    Launcher launcher;
+    launcher.plays_a_page = true;
+    launcher.screen_width = page_screen_width;
+    launcher.screen_height = page_screen_height;
+    // Any key reaches the page through XTEST.
     launcher.can = page_capabilities({});
-    launcher.unavailable = page_unavailable(game);
-    if (name == "firefox") {
-        launcher.command = {browser, "--kiosk", "--no-remote", "--new-instance", "--profile", "firefox-profile"};
-        launcher.files["firefox-profile/user.js"] = firefox_settings;
-        launcher.console = ConsoleFormat::firefox;
-        launcher.title_suffix = " \u2014 Mozilla Firefox";
-    } else {
-        launcher.command = {browser, "--enable-write-console-messages-to-stdout=true"};
-        launcher.environment["GDK_BACKEND"] = "x11";
-        launcher.console = ConsoleFormat::webkit;
+    const std::string browser = setting(settings, "browser");
+    launcher.command = words(setting(settings, "browser_arguments"));
+    launcher.command.insert(launcher.command.begin(), browser);
+    for (const std::string& word : words(setting(settings, "browser_environment"))) {
+        const auto equals = word.find('=');
+        launcher.environment[word.substr(0, equals)] = equals == std::string::npos ? "" : word.substr(equals + 1);
     }
+    launcher.unavailable = page_unavailable(setting(settings, "game"));
     if (browser.empty() || !std::filesystem::exists(browser))
-        launcher.unavailable = "no " + name + " browser at '" + browser + "' (scripts/install-deps.sh test installs it)";
+        launcher.unavailable = "no browser at '" + browser + "' (scripts/install-deps.sh test installs it)";
+    const std::string console = setting(settings, "console");
+    const auto format = std::find_if(console_formats.begin(), console_formats.end(),
+                                     [&](const ConsoleFormat& f) { return console == f.name; });
+    if (format == console_formats.end()) {
+        launcher.unavailable = "no console format named '" + console + "' in the platform file";
+        return launcher;
+    }
+    const auto read_console = format->read;
+    launcher.console = read_console;
+    // The game's lines are the page's console lines that it wrote itself;
+    // the platform's, what the browser wrote besides the page's console.
+    launcher.split = [read_console](const std::string& output) {
+        SplitOutput split;
+        for (const ConsoleMessage& message : read_console(output)) {
+            if (message.text.rfind(game_line_start, 0) == 0)
+                split.game += message.text + "\n";
+        }
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) {
+            if (read_console(line).empty())
+                split.platform += line + "\n";
+        }
+        return split;
+    };
+    launcher.reported_exit = [read_console](const std::string& output) {
+        std::optional<int> status;
+        for (const ConsoleMessage& message : read_console(output)) {
+            if (message.text.rfind(run_ended, 0) == 0)
+                status = std::atoi(message.text.c_str() + run_ended.size());
+        }
+        return status;
+    };
+    const std::string title_suffix = setting(settings, "title_suffix");
+    launcher.game_title_of = [title_suffix](std::string title) {
+        if (!title_suffix.empty() && title.size() >= title_suffix.size() &&
+            title.compare(title.size() - title_suffix.size(), title_suffix.size(), title_suffix) == 0)
+            title.erase(title.size() - title_suffix.size());
+        return title;
+    };
+    const std::string profile_file = setting(settings, "profile_file");
+    const std::string profile_from = setting(settings, "profile_from");
+    if (!profile_file.empty() && !std::filesystem::exists(profile_from))
+        launcher.unavailable = "no profile file at '" + profile_from + "' (profile_from in the platform file)";
+    // The browser keeps its settings and caches in folders of the test's own.
+    launcher.before_game = [profile_file, profile_from](Launcher& self, const std::string& folder) {
+        if (!profile_file.empty()) {
+            const std::filesystem::path file = folder + "/" + profile_file;
+            std::filesystem::create_directories(file.parent_path());
+            std::filesystem::copy_file(profile_from, file, std::filesystem::copy_options::overwrite_existing);
+        }
+        const std::string home = folder + "/home";
+        for (const char* sub : {"", "/.config", "/.cache", "/.local/share"})
+            std::filesystem::create_directories(home + sub);
+        self.environment["HOME"] = home;
+        self.environment["XDG_CONFIG_HOME"] = home + "/.config";
+        self.environment["XDG_CACHE_HOME"] = home + "/.cache";
+        self.environment["XDG_DATA_HOME"] = home + "/.local/share";
+        return ::testing::AssertionSuccess();
+    };
     return launcher;
 }
 
 }  // namespace
 
+const std::vector<LauncherKind> launcher_kinds{
+    {"program", program_launcher},
+    {"wine", wine_launcher},
+    {"page-devtools", devtools_page_launcher},
+    {"page-window", windowed_page_launcher},
+};
+
+Launcher make_launcher(const Settings& settings)
+{
+    const std::string kind = setting(settings, "kind");
+    const auto entry = std::find_if(launcher_kinds.begin(), launcher_kinds.end(),
+                                    [&](const LauncherKind& k) { return kind == k.name; });
+    Launcher launcher;
+    if (entry != launcher_kinds.end())
+        launcher = entry->make(settings);
+    launcher.name = setting(settings, "name");
+    launcher.game = setting(settings, "game");
+    launcher.needs_root = setting(settings, "needs_root") == "yes";
+    if (entry == launcher_kinds.end())
+        launcher.unavailable = "no launcher kind named '" + kind + "' in the platform file";
+    else if (launcher.game.empty() || !std::filesystem::exists(launcher.game))
+        launcher.unavailable = "no game to play at '" + launcher.game + "': build this platform first";
+    return launcher;
+}
+
 Launcher launcher_from_environment()
 {
     const std::string platform_file = variable("MORDAVEX_E2E_PLATFORM");
-    Settings settings = read_platform_file(platform_file);
-    const std::string name = settings["launcher"];
-    const std::string game = settings["game"];
-    Launcher launcher = name == "wine"    ? wine_launcher(game, settings)
-                        : name == "web"   ? chromium_launcher(game)
-                        : name == "firefox" || name == "webkit"
-                            ? windowed_browser_launcher(name, game, settings["browser"])
-                        : name == "arm64" ? emulated_launcher(name, game, settings)
-                        : name == "debian13" ? release_launcher(name, game, settings)
-                                          : native_launcher(name, game, settings);
-    if (name != "classic" && name != "compat" && name != "wine" && name != "web" && name != "arm64" &&
-        name != "debian13" && name != "firefox" && name != "webkit")
-        launcher.unavailable = "no launcher named in the platform file '" + platform_file + "' (MORDAVEX_E2E_PLATFORM)";
-    else if (game.empty() || !std::filesystem::exists(game))
-        launcher.unavailable = "no game to play at '" + game + "': build this platform first";
+    Launcher launcher = make_launcher(read_platform_file(platform_file));
+    if (!std::filesystem::exists(platform_file))
+        launcher.unavailable = "no platform file at '" + platform_file + "' (MORDAVEX_E2E_PLATFORM)";
     return launcher;
 }
 
 std::string platform_setting(const std::string& key)
 {
-    Settings settings = read_platform_file(variable("MORDAVEX_E2E_PLATFORM"));
-    return settings[key];
+    return setting(read_platform_file(variable("MORDAVEX_E2E_PLATFORM")), key);
 }
 
 std::string windows_path(const std::string& unix_path)
@@ -251,37 +379,11 @@ bool can_press(const Launcher& launcher, const std::string& keysym_name)
            std::find(launcher.can.keys.begin(), launcher.can.keys.end(), keysym_name) != launcher.can.keys.end();
 }
 
-namespace {
-
-bool starts_like(const std::string& line, const std::string& start)
-{
-    if (line.size() < start.size())
-        return false;
-    for (size_t i = 0; i < start.size(); ++i) {
-        const bool matches = start[i] == '#' ? std::isxdigit(static_cast<unsigned char>(line[i])) != 0
-                                             : line[i] == start[i];
-        if (!matches)
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 SplitOutput split_output(const Launcher& launcher, const std::string& output)
 {
-    SplitOutput split;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const bool platforms = std::any_of(launcher.platform_lines.begin(), launcher.platform_lines.end(),
-                                           [&](const std::string& start) { return starts_like(line, start); });
-        std::string& kept = platforms ? split.platform : split.game;
-        kept += line;
-        if (!lines.eof())
-            kept += '\n';
-    }
-    return split;
+    if (launcher.split)
+        return launcher.split(output);
+    return {output, ""};
 }
 
 namespace {
@@ -314,25 +416,31 @@ std::string unquoted(const std::string& value)
     return value;
 }
 
-}  // namespace
-
-std::vector<ConsoleMessage> console_messages(ConsoleFormat format, const std::string& output)
+std::vector<ConsoleMessage> firefox_console(const std::string& output)
 {
     std::vector<ConsoleMessage> messages;
     std::istringstream lines(output);
-    std::string line;
     std::smatch match;
-    while (std::getline(lines, line)) {
-        if (format == ConsoleFormat::firefox) {
-            if (std::regex_match(line, match, firefox_uncaught)) {
-                messages.push_back({"error", "uncaught: " + match[2].str() + " (" + match[1].str() + ")"});
-            } else if (std::regex_match(line, match, firefox_console_line)) {
-                const std::string text = match[2];
-                if (std::regex_search(text, firefox_own_module) && !std::regex_search(text, error_name))
-                    continue;
-                messages.push_back({match[1], unquoted(text)});
-            }
-        } else if (format == ConsoleFormat::webkit && std::regex_match(line, match, webkit_console_line)) {
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, match, firefox_uncaught)) {
+            messages.push_back({"error", "uncaught: " + match[2].str() + " (" + match[1].str() + ")"});
+        } else if (std::regex_match(line, match, firefox_console_line)) {
+            const std::string text = match[2];
+            if (std::regex_search(text, firefox_own_module) && !std::regex_search(text, error_name))
+                continue;
+            messages.push_back({match[1], unquoted(text)});
+        }
+    }
+    return messages;
+}
+
+std::vector<ConsoleMessage> webkit_console(const std::string& output)
+{
+    std::vector<ConsoleMessage> messages;
+    std::istringstream lines(output);
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, match, webkit_console_line)) {
             const std::string source = match[1];
             const std::string level = match[2] == "WARNING" ? "warn" : lower(match[2]);
             messages.push_back({level, source.empty() ? match[3].str() : lower(source) + ": " + match[3].str()});
@@ -340,3 +448,12 @@ std::vector<ConsoleMessage> console_messages(ConsoleFormat format, const std::st
     }
     return messages;
 }
+
+}  // namespace
+
+// Firefox: `console.warn: "text"`, `JavaScript error: URL, line N: text`.
+// WebKit: `URL:LINE:COLUMN: CONSOLE WARN text`, `… CONSOLE JS ERROR text`.
+const std::vector<ConsoleFormat> console_formats{
+    {"firefox", firefox_console},
+    {"webkit", webkit_console},
+};

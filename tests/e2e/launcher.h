@@ -1,73 +1,38 @@
-// How each platform's build of the game is started, chosen at run time.
+// How each platform's build of the game is started: a table of launcher kinds, one chosen at run time.
 //
 // CTest points MORDAVEX_E2E_PLATFORM at a platform file of `key=value`
-// lines: `launcher` (classic, compat, wine, arm64, debian13, web, firefox or webkit),
-// `game` (the game to play: a program, or the folder of a built page), and
-// what that launcher needs besides (`compat_dir`, `wineprefix`, `make_prefix`,
-// `pack_pictures`, `write_service_worker`, `emulator`, `runtime_root`,
-// `browser`, `library_dir`).
+// lines: `name` (the platform's, as its tests are prefixed), `kind` (one of
+// `launcher_kinds`), `game` (a program, or the folder of a built page), and
+// that kind's own settings, described beside each kind in launcher.cpp. A
+// new platform of a kind that exists is a new platform file, nothing more.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-// What a launcher can do to the game it starts. A scenario that needs what
-// its launcher lacks is skipped, saying so; an input it cannot deliver
-// fails the test.
+using Settings = std::map<std::string, std::string>;
+
+// What a launcher can do to the game it starts, and what the game it starts
+// shows of itself. A scenario that needs what its launcher lacks is
+// skipped, saying so; an input it cannot deliver fails the test.
 struct Capabilities {
     bool arguments = true;            // a command line for the game
     bool environment = true;          // variables for the game, SDL_VIDEODRIVER among them
     bool close_request = true;        // a window manager's request to close
     std::vector<std::string> keys;    // the keys it can press, named as X names them; empty: any
+    bool windows_installer = false;   // an installer of the game's, run with the game's own runtime
 };
 
 // How the player sees the game and reaches it.
 enum class View {
-    program_window,  // a program's own window on the test's X server, through XTEST
-    page_in_window,  // a page in a browser's window on the test's X server, through XTEST
-    page_devtools,   // a page in headless Chromium, through the DevTools protocol
+    x_window,  // a window on the test's X server, through XTEST: a program's, or a browser's showing the page
+    devtools,  // a page in headless Chromium, through the DevTools protocol
 };
-
-// How a browser in a window writes the page's console on its standard output.
-enum class ConsoleFormat {
-    none,
-    firefox,  // `console.warn: "text"`, `JavaScript error: URL, line N: text`
-    webkit,   // `URL:LINE:COLUMN: CONSOLE WARN text`, `… CONSOLE JS ERROR text`
-};
-
-struct Launcher {
-    std::string name;  // "classic", "compat", "wine", "arm64", "debian13", "web", "firefox" or "webkit", as the tests are named
-    std::string game;  // the game to play, as the platform file names it
-    // Runs the game with the arguments that follow.
-    std::vector<std::string> command;
-    // Given to the game besides DISPLAY.
-    std::map<std::string, std::string> environment;
-    // Ends what the launcher leaves running after the game; empty for none.
-    std::vector<std::string> after_game;
-    // Why this platform cannot be played here; empty when it can.
-    std::string unavailable;
-    Capabilities can;
-    // How the lines start that the platform itself writes beside the
-    // game's own, such as Wine's diagnostics ('#' stands for any hex digit).
-    std::vector<std::string> platform_lines;
-    // Wine's: the prefix that each game plays in a copy of, in its test's
-    // folder, so that no game starts where an earlier one's server has just
-    // been ended. Empty for other launchers.
-    std::string prefix_template;
-    View view = View::program_window;
-    // The SDL 1.2 a native game plays on: "classic", or "sdl12-compat" (over SDL2).
-    std::string sdl = "classic";
-    // A browser in a window: how it writes the console, what it adds to the
-    // page's title in its window's, and the files it wants in the test's
-    // folder before it starts (its profile), by path under that folder.
-    ConsoleFormat console = ConsoleFormat::none;
-    std::string title_suffix;
-    std::map<std::string, std::string> files;
-};
-
-// True when the launcher plays the built page rather than a program.
-inline bool plays_a_page(const Launcher& launcher) { return launcher.view != View::program_window; }
 
 // One message of a page's console, as a browser in a window wrote it.
 struct ConsoleMessage {
@@ -75,18 +40,79 @@ struct ConsoleMessage {
     std::string text;
 };
 
-// The page's console messages among a browser's output lines; the browser's
-// own lines are left out.
-std::vector<ConsoleMessage> console_messages(ConsoleFormat format, const std::string& output);
+// The game's own lines of a platform's output, and the platform's, apart.
+struct SplitOutput {
+    std::string game;
+    std::string platform;
+};
 
-// What Wine says of itself whatever WINEDEBUG asks, beside a game's own
-// output: its loader, its client library, its server, and any debug
-// channel left on (a thread number, then the class).
-const std::vector<std::string> wine_own_lines{"wine: ",         "wine client error:", "wineserver: ",
-                                              "####:err:",      "####:fixme:",        "####:warn:",
-                                              "####:trace:"};
+// A launcher, as its kind's `make` fills it: what it starts and how, and
+// the operations that differ from kind to kind. An operation left empty
+// means the kind has nothing to do there.
+struct Launcher {
+    std::string name;  // the platform's, as its tests are prefixed; only ever shown
+    std::string game;  // the game to play, as the platform file names it
+    // Runs the game (or, for a page in a window, the browser) with the
+    // arguments that follow.
+    std::vector<std::string> command;
+    // Given to the game besides DISPLAY.
+    std::map<std::string, std::string> environment;
+    // Why this platform cannot be played here; empty when it can.
+    std::string unavailable;
+    // Its build makes or enters a Debian root of its own, which only root can.
+    bool needs_root = false;
+    Capabilities can;
+    View view = View::x_window;
+    // The game is the folder of a built page: served, with its URL after the
+    // command. A browser's window is found by its title's start and is
+    // made to fill the screen; a click gives the page the keyboard.
+    bool plays_a_page = false;
+    // The test's X screen.
+    int screen_width = 0;
+    int screen_height = 0;
+    // The game's SDL 1.2: where it must be loaded from (empty: anywhere),
+    // and whether it is sdl12-compat, which plays over SDL2.
+    std::string sdl_folder;
+    bool sdl_over_sdl2 = false;
 
-// The launcher the platform file describes.
+    // Readies the test's folder for one game, before it starts; may add to
+    // `environment` and to `after_game`.
+    std::function<::testing::AssertionResult(Launcher& launcher, const std::string& folder)> before_game;
+    // Commands that end what the launcher left running after the game.
+    std::vector<std::vector<std::string>> after_game;
+    // The game's lines of the output, and the platform's; everything is the
+    // game's when empty.
+    std::function<SplitOutput(const std::string& output)> split;
+    // The page's console messages in a browser's output; empty: it shows none.
+    std::function<std::vector<ConsoleMessage>(const std::string& output)> console;
+    // The exit status the page reported in its console, once it has; empty
+    // when the process's own exit status is the game's.
+    std::function<std::optional<int>(const std::string& output)> reported_exit;
+    // The window's title as the game set it; the window's title when empty.
+    std::function<std::string(const std::string& window_title)> game_title_of;
+};
+
+// An entry of the table of kinds: its name, as a platform file's `kind`
+// gives it, and how a launcher of that kind is made from the file's settings.
+struct LauncherKind {
+    const char* name;
+    Launcher (*make)(const Settings& settings);
+};
+extern const std::vector<LauncherKind> launcher_kinds;
+
+// How a browser writes the page's console among its own lines, by the name
+// a platform file's `console` gives.
+struct ConsoleFormat {
+    const char* name;
+    std::vector<ConsoleMessage> (*read)(const std::string& output);
+};
+extern const std::vector<ConsoleFormat> console_formats;
+
+// The launcher that platform settings describe: its kind's, with `name`,
+// `game` and whether the game is there checked for every kind alike.
+Launcher make_launcher(const Settings& settings);
+
+// The launcher the platform file names in MORDAVEX_E2E_PLATFORM describes.
 Launcher launcher_from_environment();
 
 // Another line of the platform file, for tests of that platform alone;
@@ -103,8 +129,4 @@ std::vector<std::string> game_command(const Launcher& launcher, const std::vecto
 bool can_press(const Launcher& launcher, const std::string& keysym_name);
 
 // The game's own lines of `output`, and the platform's, apart.
-struct SplitOutput {
-    std::string game;
-    std::string platform;
-};
 SplitOutput split_output(const Launcher& launcher, const std::string& output);

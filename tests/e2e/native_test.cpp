@@ -8,14 +8,20 @@
 
 namespace {
 
-// The SDL library the process really loaded, from its memory map.
-std::string loaded_sdl(pid_t pid)
+// The path of the first file in the process's memory map whose path holds
+// one of `names`; empty when none does.
+std::string loaded_library(pid_t pid, const std::vector<std::string>& names)
 {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     std::string line;
     while (std::getline(maps, line)) {
-        if (line.find("libSDL-1.2.so") != std::string::npos)
-            return line.substr(line.find('/'));
+        const size_t path = line.find('/');
+        if (path == std::string::npos)
+            continue;
+        for (const std::string& name : names) {
+            if (line.find(name, path) != std::string::npos)
+                return line.substr(path);
+        }
     }
     return {};
 }
@@ -29,31 +35,17 @@ TEST_F(PlayedGame, WindowIsExactlyTheGame)
     EXPECT_EQ(window.root_y, window.window_y);
 }
 
-// SDL2, which sdl12-compat plays over and classic SDL never loads.
-bool loaded_sdl2(pid_t pid)
-{
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find("libSDL2-2.0.so") != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 TEST_F(PlayedGame, RunsOnTheSdlItWasStartedOn)
 {
     ASSERT_TRUE(start_game());
-    const std::string sdl = loaded_sdl(game->pid);
+    const std::string sdl = loaded_library(game->pid, {"libSDL-1.2.so"});
     ASSERT_FALSE(sdl.empty()) << "no SDL 1.2 in the game's memory map";
-    EXPECT_EQ(loaded_sdl2(game->pid), launcher.sdl == "sdl12-compat") << launcher.sdl << ", loaded " << sdl;
-    if (launcher.name == "compat") {
-        EXPECT_NE(sdl.find("sdl12-compat"), std::string::npos) << sdl;
-    }
-    const std::string runtime_root = platform_setting("runtime_root");
-    if (!runtime_root.empty()) {
-        const std::string root = std::filesystem::canonical(runtime_root).string() + "/";
-        EXPECT_EQ(sdl.rfind(root, 0), 0u) << "not the SDL of the root at " << root << ": " << sdl;
+    // SDL2, which sdl12-compat plays over and classic SDL never loads.
+    const std::string sdl2 = loaded_library(game->pid, {"libSDL2-2.0.so"});
+    EXPECT_EQ(!sdl2.empty(), launcher.sdl_over_sdl2) << "loaded " << sdl << (sdl2.empty() ? "" : " and " + sdl2);
+    if (!launcher.sdl_folder.empty()) {
+        const std::string folder = std::filesystem::canonical(launcher.sdl_folder).string() + "/";
+        EXPECT_EQ(sdl.rfind(folder, 0), 0u) << "not the SDL 1.2 of " << folder << ": " << sdl;
     }
 }
 
@@ -61,15 +53,7 @@ TEST_F(PlayedGame, RunsOnTheSdlItWasStartedOn)
 // GL and its software rasteriser.
 std::string accelerated_renderer_library(pid_t pid)
 {
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        for (const char* library : {"libGLX_mesa", "libEGL_mesa", "_dri.so", "libLLVM", "libgallium"}) {
-            if (line.find(library) != std::string::npos)
-                return line.substr(line.find('/'));
-        }
-    }
-    return {};
+    return loaded_library(pid, {"libGLX_mesa", "libEGL_mesa", "_dri.so", "libLLVM", "libgallium"});
 }
 
 TEST_F(PlayedGame, PresentsWithoutAnAcceleratedRenderer)
@@ -84,7 +68,7 @@ TEST_F(PlayedGame, PlayersOwnPresentationSettingsWin)
 {
     // The frames stay exact that way too.
     ASSERT_TRUE(start_game({}, {{"SDL_RENDER_DRIVER", "opengl"}, {"SDL_FRAMEBUFFER_ACCELERATION", "1"}}));
-    if (launcher.sdl == "sdl12-compat")
+    if (launcher.sdl_over_sdl2)
         EXPECT_NE(accelerated_renderer_library(game->pid), "") << "the player asked for SDL2's OpenGL renderer";
     else
         EXPECT_EQ(accelerated_renderer_library(game->pid), "");

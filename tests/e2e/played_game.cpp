@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -13,16 +14,6 @@ constexpr int centre_x = 320;
 constexpr int centre_y = 240;
 // Where the pointer steers the fist for a slam: any height does.
 constexpr int slam_pointer_y = 100;
-// Copying a Wine prefix of some 700 MB, most of it in the page cache.
-constexpr std::chrono::seconds prefix_copy_deadline{60};
-// A browser in a window fills a screen 640 CSS pixels wide, where the page
-// shows the room, and so the canvas, at 1:1 above its controls.
-constexpr int page_screen_width = 640;
-constexpr int page_screen_height = 768;
-// What the page writes to its console when the game's run ends.
-const std::string run_ended = "The run ended with status ";
-// The game's own line on standard error, as the page's console shows it.
-const std::string game_line_start = "mordavex: ";
 
 std::string placement_text(const FramePlacement& f)
 {
@@ -41,23 +32,18 @@ void tap(const GameView& view, const char* keysym_name)
 
 void PlayedGame::SetUp()
 {
+    if (launcher.needs_root && geteuid() != 0)
+        GTEST_SKIP() << launcher.name << " is built in a Debian root of its own (mmdebstrap, chroot): it needs root";
     // The test command installs every runtime and builds every platform
     // first: a platform that cannot be played is a failure, never a pass.
     ASSERT_TRUE(launcher.unavailable.empty()) << launcher.name << ": " << launcher.unavailable;
     ASSERT_FALSE(folder.path.empty());
     ASSERT_TRUE(write_test_pictures(folder.path, pictures));
-    if (!launcher.prefix_template.empty()) {
-        const std::string prefix = folder.path + "/wine-prefix";
-        const std::string make_prefix = platform_setting("make_prefix");
-        ASSERT_TRUE(run_command({make_prefix, "copy", launcher.prefix_template, prefix}, {}, prefix_copy_deadline));
-        launcher.environment["WINEPREFIX"] = prefix;
-        launcher.after_game = {make_prefix, "end", prefix};
+    if (launcher.before_game) {
+        ASSERT_TRUE(launcher.before_game(launcher, folder.path)) << "readying the test's folder for the game";
     }
-    if (launcher.view == View::program_window)
-        server.emplace();
-    else if (launcher.view == View::page_in_window)
-        server.emplace(page_screen_width, page_screen_height);
-    if (server) {
+    if (launcher.view == View::x_window) {
+        server.emplace(launcher.screen_width, launcher.screen_height);
         ASSERT_TRUE(server->running()) << server->failure;
     }
 }
@@ -68,14 +54,12 @@ void PlayedGame::TearDown()
         evaluate(*browser, "0");  // the page's last reports
         EXPECT_TRUE(browser->page_errors.empty()) << "the page reported: " << browser->page_errors.front();
     }
-    if (launcher.view == View::page_in_window && game) {
-        for (const ConsoleMessage& message : page_console()) {
-            EXPECT_NE(message.level, "error") << "the page reported: " << message.text;
-        }
+    for (const ConsoleMessage& message : page_console()) {
+        EXPECT_NE(message.level, "error") << "the page reported: " << message.text;
     }
     // Never dropped: what the platform said beside the game shows with the
     // test's output; a browser's chatter about itself, when the test failed.
-    if (view.platform_output && (launcher.view != View::page_in_window || HasFailure())) {
+    if (view.platform_output && (!launcher.console || HasFailure())) {
         const std::string said = view.platform_output();
         if (!said.empty())
             std::printf("%s said, beside the game:\n%s\n", launcher.name.c_str(), said.c_str());
@@ -83,8 +67,8 @@ void PlayedGame::TearDown()
     browser.reset();
     site.reset();
     game.reset();
-    if (!launcher.after_game.empty()) {
-        EXPECT_TRUE(run_command(launcher.after_game, launcher.environment)) << "ending what the game left running";
+    for (const std::vector<std::string>& command : launcher.after_game) {
+        EXPECT_TRUE(run_command(command, launcher.environment)) << "ending what the game left running";
     }
 }
 
@@ -109,36 +93,61 @@ std::map<std::string, std::string> PlayedGame::game_environment() const
         return ::testing::AssertionFailure() << launcher.name << " cannot hand the game a command line";
     if (!extra_environment.empty() && !launcher.can.environment)
         return ::testing::AssertionFailure() << launcher.name << " cannot hand the game an environment";
-    if (launcher.view == View::page_devtools)
+    if (launcher.view == View::devtools)
         return show_in_browser();
-    if (launcher.view == View::page_in_window)
-        return show_page_in_window();
     std::map<std::string, std::string> environment = game_environment();
     for (const auto& [name, value] : extra_environment)
         environment[name] = value;
-    show_in_x(arguments, environment);
-    return ::testing::AssertionSuccess();
+    return show_in_x(arguments, environment);
 }
 
-void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::string>& environment)
+// Its frames are read from the screen, the pointer and keys given through
+// XTEST; what the game says is read from its output, or from the page's
+// console as the browser writes it.
+::testing::AssertionResult PlayedGame::show_in_x(const std::vector<std::string>& arguments,
+                                                 const std::map<std::string, std::string>& environment)
 {
-    game.emplace(game_command(launcher, arguments), environment, folder.path);
-    view.title = [this] { return window.title(); };
+    std::vector<std::string> command = game_command(launcher, arguments);
+    if (launcher.plays_a_page) {
+        ::testing::AssertionResult served = serve_page();
+        if (!served)
+            return served;
+        command.push_back(page_url);
+    }
+    game.emplace(command, environment, folder.path);
+    view.title = [this] {
+        return launcher.game_title_of ? launcher.game_title_of(window.title()) : window.title();
+    };
     view.fits_its_window = [this] { return window.holds_game_area(); };
     view.screenshot = [this] { return window.screenshot(); };
     view.move_pointer = [this](int x, int y) { window.move_pointer(x, y); };
     view.key = [this](const char* name, bool down) {
-        if (!can_press(launcher, name)) {
-            ADD_FAILURE() << launcher.name << " cannot press the key '" << name << "'";
-            return;
-        }
-        window.key(name, down);
+        EXPECT_TRUE(can_press(launcher, name) && window.key(name, down))
+            << launcher.name << " cannot press the key '" << name << "'";
     };
-    view.request_close = [this] { window.request_close(); };
-    view.wait_for_exit = [this](std::chrono::milliseconds deadline) { return game->wait_for_exit(deadline); };
+    view.request_close = [this] {
+        if (launcher.can.close_request)
+            window.request_close();
+        else
+            ADD_FAILURE() << launcher.name << " has no close request to send";
+    };
+    view.wait_for_exit = [this](std::chrono::milliseconds deadline) {
+        if (!launcher.reported_exit)
+            return game->wait_for_exit(deadline);
+        ExitResult result;
+        wait_until(
+            [&] {
+                const std::optional<int> status = launcher.reported_exit(game->output());
+                result.exited = status.has_value();
+                result.status = status.value_or(-1);
+                return result.exited;
+            },
+            deadline);
+        return result;
+    };
     view.output = [this] { return split_output(launcher, game->output()).game; };
     view.platform_output = [this] { return split_output(launcher, game->output()).platform; };
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult PlayedGame::pack_page_pictures(const std::string& pictures_folder)
@@ -176,81 +185,7 @@ void PlayedGame::show_in_x(const std::vector<std::string>& arguments,
 
 std::vector<ConsoleMessage> PlayedGame::page_console() const
 {
-    return game ? console_messages(launcher.console, game->output()) : std::vector<ConsoleMessage>{};
-}
-
-// The page in a browser's window on the test's X server: its frames read
-// from the screen, the pointer and keys given through XTEST, and what the
-// game says read from the page's console.
-::testing::AssertionResult PlayedGame::show_page_in_window()
-{
-    ::testing::AssertionResult served = serve_page();
-    if (!served)
-        return served;
-    for (const auto& [path, contents] : launcher.files) {
-        const std::filesystem::path file = folder.path + "/" + path;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << contents;
-    }
-    // The browser keeps its settings and caches in folders of the test's own.
-    std::map<std::string, std::string> environment = game_environment();
-    const std::string home = folder.path + "/home";
-    for (const char* sub : {"", "/.config", "/.cache", "/.local/share"})
-        std::filesystem::create_directories(home + sub);
-    environment["HOME"] = home;
-    environment["XDG_CONFIG_HOME"] = home + "/.config";
-    environment["XDG_CACHE_HOME"] = home + "/.cache";
-    environment["XDG_DATA_HOME"] = home + "/.local/share";
-    game.emplace(game_command(launcher, {page_url}), environment, folder.path);
-
-    view.title = [this] {
-        std::string title = window.title();
-        const std::string& suffix = launcher.title_suffix;
-        if (!suffix.empty() && title.size() >= suffix.size() &&
-            title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0)
-            title.erase(title.size() - suffix.size());
-        return title;
-    };
-    view.fits_its_window = [this] { return window.holds_game_area(); };
-    view.screenshot = [this] { return window.screenshot(); };
-    view.move_pointer = [this](int x, int y) { window.move_pointer(x, y); };
-    view.key = [this](const char* name, bool down) { window.key(name, down); };
-    view.request_close = [this] { ADD_FAILURE() << launcher.name << " has no close request to send"; };
-    view.wait_for_exit = [this](std::chrono::milliseconds deadline) {
-        ExitResult result;
-        wait_until(
-            [&] {
-                for (const ConsoleMessage& message : page_console()) {
-                    if (message.text.rfind(run_ended, 0) == 0) {
-                        result.exited = true;
-                        result.status = std::atoi(message.text.c_str() + run_ended.size());
-                    }
-                }
-                return result.exited;
-            },
-            deadline);
-        return result;
-    };
-    view.output = [this] {
-        std::string lines;
-        for (const ConsoleMessage& message : page_console()) {
-            if (message.text.rfind(game_line_start, 0) == 0)
-                lines += message.text + "\n";
-        }
-        return lines;
-    };
-    // What the browser wrote besides the page's console.
-    view.platform_output = [this] {
-        std::string others;
-        std::istringstream lines(game->output());
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (console_messages(launcher.console, line).empty())
-                others += line + "\n";
-        }
-        return others;
-    };
-    return ::testing::AssertionSuccess();
+    return game && launcher.console ? launcher.console(game->output()) : std::vector<ConsoleMessage>{};
 }
 
 // The page in headless Chromium, driven over the DevTools protocol.
@@ -317,31 +252,25 @@ std::vector<ConsoleMessage> PlayedGame::page_console() const
     const ::testing::AssertionResult launched = launch(arguments, extra_environment);
     if (!launched)
         return launched;
-    if (launcher.view == View::program_window) {
-        const ::testing::AssertionResult found = find_game_window(server->display, *game, window);
+    if (launcher.view == View::x_window) {
+        const ::testing::AssertionResult found =
+            find_game_window(server->display, *game, window, launcher.plays_a_page);
         if (!found)
             return found;
         view.move_pointer(centre_x, centre_y);
         ::testing::AssertionResult located = locate_game_area(window);
         if (!located)
             return located << "; " << game->report();
-    }
-    if (launcher.view == View::page_in_window) {
-        const ::testing::AssertionResult found = find_browser_window(server->display, *game, window);
-        if (!found)
-            return found;
-        ::testing::AssertionResult located = locate_game_area(window);
-        if (!located)
-            return located << "; the page's console and the browser's output: " << game->report();
         // A click on the room gives the page the keyboard, as a player's first click does.
-        window.click(centre_x, centre_y);
+        if (launcher.plays_a_page)
+            window.click(centre_x, centre_y);
     }
     return first_frame();
 }
 
 ::testing::AssertionResult PlayedGame::first_frame()
 {
-    if (launcher.view == View::page_devtools) {
+    if (launcher.view == View::devtools) {
         ExitResult ended;
         const bool shows_game = wait_until([&] {
             const std::optional<Point> corner = find_game_area(view.screenshot());

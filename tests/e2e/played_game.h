@@ -99,7 +99,8 @@ protected:
     std::optional<Browser> browser;  // headless Chromium's DevTools; a browser in a window is `game`
 
 private:
-    void show_in_x(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment);
+    // The game, or a browser with its page, in a window of the test's X server.
+    ::testing::AssertionResult show_in_x(const std::vector<std::string>& arguments,
+                                         const std::map<std::string, std::string>& environment);
     ::testing::AssertionResult show_in_browser();
-    ::testing::AssertionResult show_page_in_window();
 };

@@ -45,6 +45,13 @@ constexpr int exec_failed_status = 127;
         parked.emplace_back(child_fd, fcntl(test_fd, F_DUPFD, parking_fd));
     const int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // Never run with the test's own output as its own: a failure would be
+    // read as nothing written.
+    if (output < 0 || nothing < 0) {
+        dprintf(STDERR_FILENO, "cannot open %s for %s's output: %s\n", output < 0 ? output_path.c_str() : "/dev/null",
+                command[0].c_str(), strerror(errno));
+        _exit(exec_failed_status);
+    }
     dup2(nothing, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
     dup2(output, STDERR_FILENO);
@@ -183,35 +190,46 @@ ChildProcess::~ChildProcess()
         unlink(output_path.c_str());
 }
 
+// The child is seen to end without being reaped (WNOWAIT): until `end`
+// reaps it, its pid stays its own, so signals to its group reach nobody else's.
 ExitResult ChildProcess::wait_for_exit(std::chrono::milliseconds deadline)
 {
-    if (reaped || pid <= 0)
+    if (ended || pid <= 0)
         return result;
-    int status = 0;
-    if (!wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, deadline))
+    siginfo_t info{};
+    const bool seen = wait_until(
+        [&] {
+            info.si_pid = 0;
+            return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   info.si_pid == pid;
+        },
+        deadline);
+    if (!seen)
         return {};
-    reaped = true;
-    result.exited = WIFEXITED(status);
-    result.status = result.exited ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    ended = true;
+    result.exited = info.si_code == CLD_EXITED;
+    result.status = result.exited ? info.si_status : -1;
+    result.signal = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED ? info.si_status : 0;
     return result;
 }
 
 bool ChildProcess::has_ended()
 {
     wait_for_exit(std::chrono::milliseconds(0));
-    return reaped || pid <= 0;  // one that never started has nothing left to end
+    return ended || pid <= 0;  // one that never started has nothing left to end
 }
 
 void ChildProcess::end(std::chrono::milliseconds grace)
 {
-    if (pid <= 0)
+    if (pid <= 0 || reaped)
         return;
     // Its group may outlive it (a browser's helpers): they end with it.
     ::kill(-pid, SIGTERM);
-    if (!reaped && !wait_for_exit(grace).exited && result.signal == 0)
+    if (!wait_for_exit(grace).exited && result.signal == 0)
         kill_now();
     ::kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    reaped = true;
 }
 
 void ChildProcess::kill_now()
@@ -220,12 +238,7 @@ void ChildProcess::kill_now()
         return;
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    reaped = true;
-    result.exited = WIFEXITED(status);
-    result.status = result.exited ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    wait_for_exit(std::chrono::hours(1));
 }
 
 std::string ChildProcess::output() const

@@ -62,7 +62,8 @@ struct ChildProcess {
     ExitResult wait_for_exit(std::chrono::milliseconds deadline = condition_deadline);
     // True once it has ended, by itself or killed.
     bool has_ended();
-    // Asks it and its group to end, kills them after `grace`, and reaps it.
+    // Asks it and its group to end, kills them after `grace`, and reaps it;
+    // nothing is signalled once it has been reaped.
     void end(std::chrono::milliseconds grace = ending_grace);
     // Kills it and its group at once, as a crash would.
     void kill_now();
@@ -72,6 +73,7 @@ struct ChildProcess {
     std::string report();
 
 private:
+    bool ended = false;   // seen to have ended, and not yet reaped
     bool reaped = false;
     ExitResult result;
 };

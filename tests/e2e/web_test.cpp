@@ -19,6 +19,16 @@ std::string screen_name(const ::testing::TestParamInfo<Screen>& info)
            (info.param.touch ? "Touch" : "");
 }
 
+// The page played on the screen that the test's parameter describes.
+class ShownOnScreen : public PlayedGame, public ::testing::WithParamInterface<Screen> {
+protected:
+    void SetUp() override
+    {
+        PlayedGame::SetUp();
+        page_screen = GetParam();
+    }
+};
+
 // The middle of game pixel (x, y), where the canvas is on the page, in CSS pixels.
 struct PagePoint {
     double x = 0;
@@ -95,14 +105,7 @@ TEST_F(PlayedGame, AMissingPictureShowsItsLineOnThePage)
 
 // On a phone's screen, in either orientation: fingers steer, slam, and bring
 // a new table, pixel-exact against the composed frames.
-class OnAPhone : public PlayedGame, public ::testing::WithParamInterface<Screen> {
-protected:
-    void SetUp() override
-    {
-        PlayedGame::SetUp();
-        page_screen = GetParam();
-    }
-};
+using OnAPhone = ShownOnScreen;
 
 TEST_P(OnAPhone, AFingerSteersTheFistAndHoldsItDownUntilItLifts)
 {
@@ -178,14 +181,7 @@ TEST_F(PlayedGame, NewTableWorksWithAMouseToo)
 // On any screen the room is the largest 4:3 box beside the page's controls,
 // on whole CSS pixels, the page never scrolls sideways, and a pointer over
 // canvas pixel x puts the fist at x - 100.
-class OnAnyScreen : public PlayedGame, public ::testing::WithParamInterface<Screen> {
-protected:
-    void SetUp() override
-    {
-        PlayedGame::SetUp();
-        page_screen = GetParam();
-    }
-};
+using OnAnyScreen = ShownOnScreen;
 
 TEST_P(OnAnyScreen, TheRoomIsTheLargestThatFitsAndThePointerMapsExactly)
 {
@@ -332,14 +328,7 @@ constexpr const char* layout_shifts =
 
 // The page loads without moving under the player's eyes: the room is placed
 // before the first paint, on a desktop's window as on a phone's screen.
-class LoadedOn : public PlayedGame, public ::testing::WithParamInterface<Screen> {
-protected:
-    void SetUp() override
-    {
-        PlayedGame::SetUp();
-        page_screen = GetParam();
-    }
-};
+using LoadedOn = ShownOnScreen;
 
 TEST_P(LoadedOn, NothingOnThePageShiftsFromTheNavigationToTheFirstFrame)
 {

@@ -3,6 +3,7 @@
 // install through playing the installed game to a silent uninstall.
 #include "played_game.h"
 #include "shipped_frame.h"
+#include "shortcut.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -25,8 +26,6 @@ std::string file_text(const std::string& path)
 
 TEST_F(PlayedGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
 {
-    if (launcher.name != "wine")
-        GTEST_SKIP() << "a Windows case";
     std::filesystem::remove(folder.path + "/img/arm.bmp");
     // `start` runs the game as Explorer would, with no standard handles;
     // Wine's message-box trace tells the box's text.
@@ -45,53 +44,15 @@ TEST_F(PlayedGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
     // The box is the active window: Return presses its OK.
     ExitResult result;
     ASSERT_TRUE(wait_until([&] {
-        box.tap("Return");
+        EXPECT_TRUE(box.tap("Return"));
         result = game->wait_for_exit(std::chrono::milliseconds(500));
         return result.exited;
     })) << "the box did not go: " << game->report();
     EXPECT_EQ(result.status, 1);
 }
 
-// The working folder a Windows shortcut (.lnk) starts its target in; empty
-// when it has none. The layout is Microsoft's [MS-SHLLINK].
-std::string shortcut_working_folder(const std::string& bytes)
-{
-    constexpr size_t header_size = 0x4c;
-    constexpr size_t flags_at = 0x14;
-    constexpr uint32_t has_id_list = 0x01, has_link_info = 0x02, has_name = 0x04, has_relative_path = 0x08,
-                       has_working_folder = 0x10, is_unicode = 0x80;
-    auto u16 = [&](size_t at) { return at + 2 <= bytes.size() ? uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) : 0; };
-    auto u32 = [&](size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
-    if (bytes.size() < header_size || u32(0) != header_size)
-        return {};
-    const uint32_t flags = u32(flags_at);
-    size_t at = header_size;
-    if (flags & has_id_list)
-        at += 2 + u16(at);
-    if (flags & has_link_info)
-        at += u32(at);
-    const size_t char_size = flags & is_unicode ? 2 : 1;
-    // The strings that may come first: the name, then the relative path.
-    for (const uint32_t before : {has_name, has_relative_path}) {
-        if (flags & before)
-            at += 2 + u16(at) * char_size;
-    }
-    if (!(flags & has_working_folder))
-        return {};
-    std::string folder;
-    const size_t length = u16(at);
-    for (size_t i = 0; i < length; ++i)
-        folder += bytes[at + 2 + i * char_size];  // the folders here are ASCII
-    // Some writers count the terminating null too.
-    while (!folder.empty() && folder.back() == '\0')
-        folder.pop_back();
-    return folder;
-}
-
 TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
 {
-    if (launcher.name != "wine")
-        GTEST_SKIP() << "a Windows case";
     const std::string installer = platform_setting("installer");
     ASSERT_TRUE(std::filesystem::exists(installer)) << "no installer at '" << installer << "'";
 
@@ -99,6 +60,8 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
     std::map<std::string, std::string> wine = launcher.environment;
     wine["WINEPREFIX"] = folder.path + "/prefix";
     wine["DISPLAY"] = server->display_name;
+    // Its server is ended after the test whichever step fails.
+    launcher.after_game.push_back({platform_setting("make_prefix"), "end", wine["WINEPREFIX"]});
     ASSERT_TRUE(run_command({platform_setting("make_prefix"), "create", wine["WINEPREFIX"]}, {}, prefix_deadline));
     const std::string drive_c = wine["WINEPREFIX"] + "/drive_c";
     const std::string installed = drive_c + "/Games/Mordavex";
@@ -132,7 +95,7 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
         EXPECT_TRUE(wait_until([&] {
             return find_known_region(played_window.window_screenshot(), region).has_value();
         })) << "the first frame never showed the installed pictures";
-        played_window.tap("Escape");
+        EXPECT_TRUE(played_window.tap("Escape"));
         const ExitResult result = played.wait_for_exit();
         EXPECT_TRUE(result.exited) << played.report();
         EXPECT_EQ(result.status, 0);
@@ -156,8 +119,6 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
     EXPECT_FALSE(std::filesystem::exists(installed)) << "left behind:" << left;
     EXPECT_FALSE(std::filesystem::exists(shortcut));
     EXPECT_FALSE(run_command(uninstall_entry, wine)) << "still listed among the installed programs";
-    EXPECT_TRUE(run_command({platform_setting("make_prefix"), "end", wine["WINEPREFIX"]}, {}))
-        << "ending the installer prefix's Wine server";
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ void XServer::kill_now()
         // The connection is about to break under us: let Xlib forget it quietly.
         XSetIOErrorHandler([](Display*) -> int { return 0; });
     }
-    process->kill_now();
+    if (process)
+        process->kill_now();
     display = nullptr;  // never closed: the server is gone, the connection dead
 }
 
@@ -121,17 +122,21 @@ void GameWindow::move_pointer(int x, int y) const
     XSync(display, False);
 }
 
-void GameWindow::key(const char* keysym_name, bool down) const
+bool GameWindow::key(const char* keysym_name, bool down) const
 {
-    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym_name));
+    const KeySym keysym = XStringToKeysym(keysym_name);
+    const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+    // Keycode 0 is no key: sent, it would reach the game as nothing at all.
+    if (code == 0)
+        return false;
     XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
     XSync(display, False);
+    return true;
 }
 
-void GameWindow::tap(const char* keysym_name) const
+bool GameWindow::tap(const char* keysym_name) const
 {
-    key(keysym_name, true);
-    key(keysym_name, false);
+    return key(keysym_name, true) && key(keysym_name, false);
 }
 
 void GameWindow::request_close() const
@@ -195,41 +200,28 @@ bool find_window(Display* display, const std::string& title, GameWindow& found)
     return true;
 }
 
-::testing::AssertionResult find_game_window(Display* display, ChildProcess& game, GameWindow& found)
+::testing::AssertionResult find_game_window(Display* display, ChildProcess& process, GameWindow& found,
+                                            bool a_browsers)
 {
     bool ended = false;
     Window window = 0;
     const bool shown = wait_until([&] {
-        if (find_titled(display, DefaultRootWindow(display), game_title, window))
+        if (find_titled(display, DefaultRootWindow(display), game_title, window, a_browsers))
             return true;
-        ended = game.has_ended();
+        ended = process.has_ended();
         return ended;
     });
     if (ended)
-        return ::testing::AssertionFailure() << "the game ended before its window appeared: " << game.report();
+        return ::testing::AssertionFailure() << "it ended before its window appeared: " << process.report();
     if (!shown)
-        return ::testing::AssertionFailure() << "no window titled '" << game_title << "' within "
-                                             << seconds_text(condition_deadline) << ": " << game.report();
-    return find_window(display, game_title, found)
-               ? ::testing::AssertionSuccess()
-               : ::testing::AssertionFailure() << "the game's window went away: " << game.report();
-}
-
-::testing::AssertionResult find_browser_window(Display* display, ChildProcess& browser, GameWindow& found)
-{
-    bool ended = false;
-    Window window = 0;
-    const bool shown = wait_until([&] {
-        if (find_titled(display, DefaultRootWindow(display), game_title, window, true))
-            return true;
-        ended = browser.has_ended();
-        return ended;
-    });
-    if (ended)
-        return ::testing::AssertionFailure() << "the browser ended before it showed the page: " << browser.report();
-    if (!shown)
-        return ::testing::AssertionFailure() << "no window titled '" << game_title << "…' within "
-                                             << seconds_text(condition_deadline) << ": " << browser.report();
+        return ::testing::AssertionFailure() << "no window titled '" << game_title << (a_browsers ? "…" : "")
+                                             << "' within " << seconds_text(condition_deadline) << ": "
+                                             << process.report();
+    if (!a_browsers) {
+        return find_window(display, game_title, found)
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "the game's window went away: " << process.report();
+    }
     const int screen_width = DisplayWidth(display, DefaultScreen(display));
     const int screen_height = DisplayHeight(display, DefaultScreen(display));
     XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(screen_width), static_cast<unsigned>(screen_height));

@@ -53,8 +53,9 @@ struct GameWindow {
     // What the X server shows in the game's 640x480, as RGB.
     Picture screenshot() const;
     void move_pointer(int x, int y) const;  // game coordinates
-    void key(const char* keysym_name, bool down) const;
-    void tap(const char* keysym_name) const;
+    // False, pressing nothing, when X knows no key by that name.
+    [[nodiscard]] bool key(const char* keysym_name, bool down) const;
+    [[nodiscard]] bool tap(const char* keysym_name) const;
     void request_close() const;  // WM_DELETE_WINDOW, as a window manager sends it
     // True when the game's 640x480 lies wholly inside the window.
     bool holds_game_area() const;
@@ -66,11 +67,11 @@ struct GameWindow {
 bool find_window(Display* display, const std::string& title, GameWindow& found);
 
 // Finds the game's window, waiting for it to be mapped; fails at once,
-// with how the game ended and what it wrote, if it ends first. A browser's
-// window is found by its title's start, the page's title, and is moved and
-// sized to fill the screen (no window manager does it here).
-::testing::AssertionResult find_game_window(Display* display, ChildProcess& game, GameWindow& found);
-::testing::AssertionResult find_browser_window(Display* display, ChildProcess& browser, GameWindow& found);
+// with how the process ended and what it wrote, if it ends first. A
+// browser's window is found by its title's start, the page's title, and is
+// moved and sized to fill the screen (no window manager does it here).
+::testing::AssertionResult find_game_window(Display* display, ChildProcess& process, GameWindow& found,
+                                            bool a_browsers = false);
 
 // Waits for a frame drawn from the coded test pictures and takes the game's
 // 640x480 from where its background lies in the window.
