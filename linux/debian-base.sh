@@ -9,7 +9,7 @@
 # Usage: debian-base.sh SUITE [CACHE_DIR]
 set -euo pipefail
 suite=${1:?"usage: $0 SUITE [CACHE_DIR]"}
-cache=${2:-${MORDAVEX_ROOT_CACHE_DIR:-${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}}}
+cache=${2:-$("$(dirname "$0")/../scripts/cache-dir.sh" roots)}
 native=$(dpkg --print-architecture)
 mirror=$("$(dirname "$0")/../scripts/debian-mirror.sh")
 recipe=$( (cat "$0"; echo "$suite $mirror") | sha256sum | cut -c1-12)

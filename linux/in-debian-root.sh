@@ -20,7 +20,7 @@ fi
 if [ -z "${MORDAVEX_ROOT_MOUNTS_OWN:-}" ]; then
   "$(dirname "$0")/../scripts/install-deps.sh" cross-deb >&2
   root=$("$(dirname "$0")/debian-root.sh" "$suite")
-  cache="${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}/$(basename "$root").cache"
+  cache="$("$(dirname "$0")/../scripts/cache-dir.sh")/$(basename "$root").cache"
   mkdir -p "$cache" "$folder/home/cache" "$folder/tmp"
   # The command's mounts are its own and go when it ends: commands in the
   # same root run side by side, each with its own /build, and a killed one

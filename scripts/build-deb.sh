@@ -7,7 +7,7 @@
 #
 # With --arch ARCH (arm64, say), cross-builds the binary packages for ARCH
 # from the same source package instead, with `dpkg-buildpackage -a ARCH` in
-# a root of its own (linux/cross-root.sh), and writes only ARCH's .deb, its
+# a root of its own (linux/debian-root.sh SUITE ARCH), and writes only ARCH's .deb, its
 # -dbgsym, .buildinfo and .changes.
 #
 # With --suite SUITE (trixie, say), builds them all for another Debian release
@@ -110,7 +110,7 @@ if [ "$arch" = "$native" ]; then
   rm -f "$dist"/mordavex_"$version".orig.tar.gz "$dist"/mordavex_"$version"-*.{dsc,debian.tar.xz} \
     "$dist"/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
 else
-  cross_root=$("$root/linux/cross-root.sh" "$arch")
+  cross_root=$("$root/linux/debian-root.sh" "$native_suite" "$arch")
   # One build at a time in the root; each in the same folder, mounted on
   # its /build, so that the packages do not depend on where the sources
   # were, and the root stays as it was made.
@@ -133,7 +133,7 @@ else
   # is installed into it once made.
   "${in_root[@]}" sh -c "cd /build/mordavex-$version && dpkg-checkbuilddeps -a $arch" >"$work/build-deps.log" 2>&1 || {
     cat "$work/build-deps.log"
-    echo "build-deb: the root for $arch lacks build dependencies: add them to linux/cross-root.sh" >&2; exit 1; }
+    echo "build-deb: the root for $arch lacks build dependencies: add them to linux/debian-root.sh" >&2; exit 1; }
   "${in_root[@]}" sh -c "cd /build/mordavex-$version && dpkg-buildpackage -a $arch -B -us -uc" \
     >"$work/build.log" 2>&1 || {
     cat "$work/build.log"; echo "build-deb: dpkg-buildpackage -a $arch failed" >&2; exit 1; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs: "play" to build and run it,
-# "test" for everything the tests use as well, "windows" to build the
+# "unit" to build the tests and run the game's own (`ctest -L unit`), "test"
+# for everything the tests use as well, "windows" to build the
 # Windows game, "deb" to build the Debian package, "cross-deb" to build
 # another architecture's or release's in a root of its own, "web" to build
 # and serve the browser's game, "release" for every download at once,
@@ -12,6 +13,9 @@
 set -euo pipefail
 
 play_packages=(g++ cmake make pkg-config libsdl1.2-dev)
+# The test tree builds with GoogleTest and the end-to-end harness's X11 and
+# XTest headers; the game's own tests run in-process on SDL's dummy driver.
+unit_packages=("${play_packages[@]}" libgtest-dev libx11-dev libxtst-dev)
 # Cross-building for Windows (SDL from Debian's source package) and the installer.
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis dpkg-dev patch xz-utils
                   zip git)
@@ -30,7 +34,7 @@ release_packages=("${windows_packages[@]}" "${deb_packages[@]}" "${cross_deb_pac
 
 # The page is played in three engines: Chromium, Firefox and WebKit (its
 # MiniBrowser); the Windows game under Wine. The test trees compile through ccache.
-test_packages=("${play_packages[@]}" "${release_packages[@]}" wine wine64 chromium firefox-esr libwebkit2gtk-4.1-0 libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev
+test_packages=("${unit_packages[@]}" "${release_packages[@]}" wine wine64 chromium firefox-esr libwebkit2gtk-4.1-0 libbenchmark-dev xvfb
                libsdl1.2-compat clang ccache
                desktop-file-utils man-db file)
 
@@ -46,6 +50,7 @@ wanted=()
 for group in "$@"; do
   case "$group" in
     play) wanted+=("${play_packages[@]}") ;;
+    unit) wanted+=("${unit_packages[@]}") ;;
     test) wanted+=("${test_packages[@]}") ;;
     windows) wanted+=("${windows_packages[@]}") ;;
     deb) wanted+=("${deb_packages[@]}") ;;
@@ -54,7 +59,7 @@ for group in "$@"; do
     release) wanted+=("${release_packages[@]}") ;;
     bench) wanted+=("${bench_packages[@]}") ;;
     bench-web) wanted+=("${bench_web_packages[@]}") ;;
-    *) echo "usage: $0 [--list] [play|test|windows|deb|cross-deb|web|release|bench|bench-web]..." >&2; exit 2 ;;
+    *) echo "usage: $0 [--list] [play|unit|test|windows|deb|cross-deb|web|release|bench|bench-web]..." >&2; exit 2 ;;
   esac
 done
 if $list_only; then

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds every download of the commit checked out into dist/, each the same
-# bytes wherever and whenever it is built, and dist/SHA256SUMS over them:
+# Builds every download of the commit checked out into dist/ (under
+# MORDAVEX_OUTPUT_DIR when it is set, as every build script does), each the
+# same bytes wherever and whenever it is built, and dist/SHA256SUMS over them:
 #   mordavex-VERSION.tar.gz                  the sources (as Debian's .orig.tar.gz)
 #   mordavex_VERSION-1.dsc, .debian.tar.xz   the Debian source package
-#   mordavex_VERSION-1_amd64.deb, mordavex-dbgsym_VERSION-1_amd64.deb
-#   mordavex_VERSION-1_arm64.deb, mordavex-dbgsym_VERSION-1_arm64.deb
+#   mordavex_VERSION-1_amd64.deb, mordavex-dbgsym_VERSION-1_amd64.deb  (this machine's architecture)
+#   mordavex_VERSION-1_ARCH.deb, mordavex-dbgsym_VERSION-1_ARCH.deb
+#                                            the same for each of `other_arches`
 #   trixie/                                  the same for Debian 13: its source
 #                                            package, its amd64 .deb and -dbgsym
 #   mordavex-VERSION-windows-x64.zip, mordavex-VERSION-windows-x64-setup.exe
@@ -27,29 +29,37 @@ export SOURCE_DATE_EPOCH
 version=$("$root/scripts/version.sh")
 echo "== release $version of $(git rev-parse --short HEAD), dated $(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T') UTC"
 
-rm -rf dist
+dist=${MORDAVEX_OUTPUT_DIR:-$root}/dist
+native=$(dpkg --print-architecture)
+# 64-bit ARM, and 32-bit ARM as Raspberry Pi OS (32-bit) runs on a Pi 2 and later.
+other_arches=(arm64 armhf)
+rm -rf "$dist"
 "$root/scripts/build-deb.sh"
-"$root/scripts/build-deb.sh" --arch arm64
+for arch in "${other_arches[@]}"; do
+  "$root/scripts/build-deb.sh" --arch "$arch"
+done
 "$root/scripts/build-deb.sh" --suite trixie
 "$root/scripts/build-windows.sh"
 "$root/scripts/build-web.sh"
 
 echo "== the sources and the page"
-cp "dist/mordavex_$version.orig.tar.gz" "dist/mordavex-$version.tar.gz"
+cp "$dist/mordavex_$version.orig.tar.gz" "$dist/mordavex-$version.tar.gz"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-cp -r dist/web "$stage/mordavex-$version-web"
-"$root/scripts/pack-zip.sh" "$stage" "mordavex-$version-web" "$root/dist/mordavex-$version-web.zip"
+cp -r "$dist/web" "$stage/mordavex-$version-web"
+"$root/scripts/pack-zip.sh" "$stage" "mordavex-$version-web" "$dist/mordavex-$version-web.zip"
 
 downloads=("mordavex-$version.tar.gz"
            "mordavex_$version.orig.tar.gz" "mordavex_$version-1.dsc" "mordavex_$version-1.debian.tar.xz"
-           "mordavex_$version-1_amd64.deb" "mordavex-dbgsym_$version-1_amd64.deb"
-           "mordavex_$version-1_arm64.deb" "mordavex-dbgsym_$version-1_arm64.deb"
-           "trixie/mordavex_$version.orig.tar.gz" "trixie/mordavex_$version-1.dsc"
-           "trixie/mordavex_$version-1.debian.tar.xz"
-           "trixie/mordavex_$version-1_amd64.deb" "trixie/mordavex-dbgsym_$version-1_amd64.deb"
-           "mordavex-$version-windows-x64.zip" "mordavex-$version-windows-x64-setup.exe"
-           "mordavex-$version-web.zip")
-(cd dist && sha256sum "${downloads[@]}" > SHA256SUMS)
-echo "== dist/SHA256SUMS"
-cat dist/SHA256SUMS
+           "mordavex_$version-1_$native.deb" "mordavex-dbgsym_$version-1_$native.deb")
+for arch in "${other_arches[@]}"; do
+  downloads+=("mordavex_$version-1_$arch.deb" "mordavex-dbgsym_$version-1_$arch.deb")
+done
+downloads+=("trixie/mordavex_$version.orig.tar.gz" "trixie/mordavex_$version-1.dsc"
+            "trixie/mordavex_$version-1.debian.tar.xz"
+            "trixie/mordavex_$version-1_$native.deb" "trixie/mordavex-dbgsym_$version-1_$native.deb"
+            "mordavex-$version-windows-x64.zip" "mordavex-$version-windows-x64-setup.exe"
+            "mordavex-$version-web.zip")
+(cd "$dist" && sha256sum "${downloads[@]}" > SHA256SUMS)
+echo "== $dist/SHA256SUMS"
+cat "$dist/SHA256SUMS"

@@ -53,12 +53,20 @@ declare -A title=(
   [sanitized]="every test of what this build makes, built with AddressSanitizer and UndefinedBehaviorSanitizer"
   [release]="the release of the last commit, built twice: the same bytes")
 declare -A pid
+# Each in a session of its own, so that an interrupted command ends them
+# with all they started: a shell's background commands ignore Ctrl+C.
 beside() {  # STEP COMMAND...
   local step=$1
   shift
-  "$@" >"$logs/$step" 2>&1 &
+  setsid "$@" >"$logs/$step" 2>&1 &
   pid[$step]=$!
 }
+end_beside() {
+  local step
+  for step in "${!pid[@]}"; do kill -TERM -- "-${pid[$step]}" 2>/dev/null || true; done
+}
+trap 'echo "test: interrupted; ending the suites that ran beside"; end_beside; exit 130' INT
+trap 'end_beside; exit 143' TERM
 failed=()
 echo "== the release and the soak begin $(at)"
 beside release "$root/tests/release/reproducible.sh" "$root"

@@ -5,7 +5,7 @@
 # outside the sources; prints that folder (lib/libSDL.a and include/SDL/).
 # Usage: build-sdl.sh [CACHE_DIR]
 set -euo pipefail
-cache=${1:-${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}}
+cache=${1:-$("$(dirname "$0")/../scripts/cache-dir.sh")}
 here=$(cd "$(dirname "$0")" && pwd)
 scripts=$(cd "$here/../scripts" && pwd)
 # Named after what goes into it: this script's, sdl-source.sh's (which names

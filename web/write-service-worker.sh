@@ -9,9 +9,17 @@ folder=$1
 web=$(cd "$(dirname "$0")" && pwd)
 version=$("$web/../scripts/version.sh")
 cd "$folder"
-files=$(LC_ALL=C ls | grep -vx -e 'service-worker.js' -e '.*\.txt')
-build=$(sha256sum $files | sha256sum | cut -c1-12)
-# The folder itself too: a static host answers it with index.html.
-list="'./'"
-for file in $files; do list="$list, '$file'"; done
+files=()
+while IFS= read -r -d '' file; do
+  case "$file" in service-worker.js | *.txt) ;; *) files+=("$file") ;; esac
+done < <(find . -maxdepth 1 -type f -printf '%P\0' | LC_ALL=C sort -z)
+build=$(sha256sum -- "${files[@]}" | sha256sum | cut -c1-12)
+# Each name as the URL path that fetches it, quoted for JavaScript: percent-
+# encoding leaves only letters, digits and -._~%, so no name can end the
+# string, and sed takes the list as it is. The folder itself too: a static
+# host answers it with index.html.
+list=$(python3 -c '
+import sys, urllib.parse
+print(", ".join(["'"'"'./'"'"'"] + ["'"'"'" + urllib.parse.quote(name, safe="") + "'"'"'" for name in sys.argv[1:]]))
+' "${files[@]}")
 sed -e "s|@VERSION@|$version|" -e "s|@BUILD@|$build|" -e "s|@FILES@|$list|" "$web/service-worker.js.in" > service-worker.js

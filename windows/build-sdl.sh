@@ -4,7 +4,7 @@
 # install prefix, with bin/SDL.dll, lib/ and include/SDL/).
 # Usage: build-sdl.sh [CACHE_DIR]
 set -euo pipefail
-cache=${1:-${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}}
+cache=${1:-$("$(dirname "$0")/../scripts/cache-dir.sh")}
 scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
 # Named after what goes into it: this script's, sdl-source.sh's (which names
 # SDL's source package by its version) and cache-slot.sh's bytes, and the

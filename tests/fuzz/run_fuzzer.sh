@@ -4,7 +4,7 @@
 # the game is kept in CRASHES, named and shown in hex, to reproduce with
 # `FUZZER INPUT` and to add to the regressions.
 # Usage: run_fuzzer.sh FUZZER SEEDS REGRESSIONS SECONDS CRASHES
-set -uo pipefail
+set -euo pipefail
 fuzzer=$1 seeds=$2 regressions=$3 seconds=$4 crashes=$5
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
@@ -29,9 +29,10 @@ if [ ${#known[@]} -gt 0 ]; then
   echo "${#known[@]} regression inputs: harmless"
 fi
 
-"$fuzzer" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 "$corpus" > "$corpus/fuzz.log" 2>&1
-status=$?
-grep -E 'stat::number_of_executed_units|^Done' "$corpus/fuzz.log"
+status=0
+"$fuzzer" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 "$corpus" > "$corpus/fuzz.log" 2>&1 ||
+  status=$?
+grep -E 'stat::number_of_executed_units|^Done' "$corpus/fuzz.log" || echo "the fuzzer printed no final stats"
 if [ $status -ne 0 ]; then
   tail -n 80 "$corpus/fuzz.log"
   found=("$crashes"/*)

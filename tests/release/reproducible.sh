@@ -8,11 +8,15 @@
 # Usage: reproducible.sh [SOURCES]   (the sources' last commit; default: these)
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIPPED: the release builds other architectures' and releases' packages in Debian roots of their own (mmdebstrap, chroot): it needs root"
+  exit 0
+fi
 # Both builds are of this commit, whatever is committed meanwhile.
 commit=$(git -C "$root" rev-parse HEAD)
 work=$(mktemp -d)
 # The first build's SDL comes from the usual cache; the second builds its own.
-first_cache=${MORDAVEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mordavex}
+first_cache=$("$root/scripts/cache-dir.sh")
 # A diffoscope report is cut there, with a note saying so.
 report_limit=200000
 
@@ -29,7 +33,7 @@ build() {  # NAME UMASK LOCALE TIME_ZONE CACHE
   mkdir -p "$work/$name-tmp"
   started=$(date +%s)
   if ! (cd "$work/$name" && umask "$mask" &&
-        env LC_ALL="$locale" TZ="$zone" TMPDIR="$work/$name-tmp" MORDAVEX_CACHE_DIR="$cache" \
+        env -u MORDAVEX_OUTPUT_DIR LC_ALL="$locale" TZ="$zone" TMPDIR="$work/$name-tmp" MORDAVEX_CACHE_DIR="$cache" \
           MORDAVEX_ROOT_CACHE_DIR="$first_cache" \
           scripts/release.sh) >"$work/$name.log" 2>&1; then
     cat "$work/$name.log"

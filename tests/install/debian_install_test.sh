@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Debian's own install tests of the package that scripts/build-deb.sh wrote
+# into DIST_DIR for the Debian release SUITE, each in a clean root of that
+# release (linux/debian-base.sh), with the package's dependencies from the
+# machine's mirror:
+#   piuparts     installs it, removes and purges it, and fails on anything
+#                left behind or broken on the way;
+#   autopkgtest  runs the package's own tests (linux/debian/tests/) as
+#                Debian's CI runs them, in a copy of the root unpacked for
+#                this run alone: they play the installed game there.
+# Usage: debian_install_test.sh piuparts|autopkgtest DIST_DIR VERSION SUITE
+set -euo pipefail
+tool=$1 dist=$2 version=$3 suite=$4
+skipped=77
+fail() { echo "FAIL: $*"; exit 1; }
+case "$tool" in
+  piuparts | autopkgtest) ;;
+  *) echo "usage: $0 piuparts|autopkgtest DIST_DIR VERSION SUITE" >&2; exit 2 ;;
+esac
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIPPED: $tool makes and enters a root of Debian $suite: it needs root"
+  exit $skipped
+fi
+sources=$(cd "$(dirname "$0")/../.." && pwd)
+deb=$(ls "$dist"/mordavex_"$version"-*_"$(dpkg --print-architecture)".deb 2>/dev/null | tail -n1) || true
+dsc=$(ls "$dist"/mordavex_"$version"-*.dsc 2>/dev/null | tail -n1) || true
+[ -n "$deb" ] && [ -n "$dsc" ] || fail "no Debian package of mordavex $version in $dist: build it with scripts/build-deb.sh"
+base=$("$sources/linux/debian-base.sh" "$suite")
+scratch=$(mktemp -d)
+cleanup() {
+  if mountpoint -q "$scratch/testbed/proc"; then umount -l "$scratch/testbed/proc"; fi
+  rm -rf --one-file-system "$scratch"
+}
+trap cleanup EXIT
+
+if [ "$tool" = piuparts ]; then
+  # Debian 13's debconf keeps a folder of its own in /var/cache/debconf,
+  # which Debian 12's piuparts does not know yet: it is not the package's.
+  ignore=(--ignore=/var/cache/debconf/tmp.ci/)
+  piuparts --no-upgrade-test -d "$suite" -m "$("$sources/scripts/debian-mirror.sh")" -b "$base" "${ignore[@]}" \
+    "$deb" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "piuparts failed on $(basename "$deb") in Debian $suite"; }
+  grep -E 'INFO: (PASS|Installation of|Removing|Purging)' "$scratch/log" || true
+  echo "piuparts: $(basename "$deb") installs, removes and purges cleanly in Debian $suite"
+else
+  mkdir "$scratch/testbed"
+  tar -C "$scratch/testbed" -xzf "$base"
+  mount -t proc proc "$scratch/testbed/proc"
+  # -U: the clean root has no package lists yet. -B: the tests play the
+  # package given, never one autopkgtest builds.
+  autopkgtest -U -B "$deb" "$dsc" -o "$scratch/out" -- chroot "$scratch/testbed" >"$scratch/log" 2>&1 ||
+    { cat "$scratch/log"; fail "autopkgtest failed on $(basename "$deb") in Debian $suite"; }
+  sed -n '/@@@@ summary/,$p' "$scratch/log"
+  grep -q '^play  *PASS' "$scratch/out/summary" || { cat "$scratch/out/summary"; fail "the play test did not pass"; }
+  echo "autopkgtest: the installed game played in Debian $suite"
+fi
