@@ -11,8 +11,10 @@ std::vector<int> heights_over(GameState& state, int frames)
     std::vector<int> heights;
     for (int i = 0; i < frames; ++i) {
         update_arm(state);
+        // The rectangle is what the frame draws and the table's hit reads;
+        // arm_y is what the next frame moves on from.
         EXPECT_EQ(state.arm_rect.y, state.arm_y) << "the drawing rectangle follows arm_y";
-        heights.push_back(state.arm_y);
+        heights.push_back(state.arm_rect.y);
     }
     return heights;
 }

@@ -9,8 +9,7 @@ namespace {
 TEST_F(SdlGame, FirstFrameShowsAnIntactTableAtItsRandomSpot)
 {
     std::srand(4242);
-    const int x = std::rand() % 400 + 122;
-    const int y = std::rand() % 240 + 140;
+    const auto [x, y] = draw_table_spot();
     std::srand(4242);
     SDL_WarpMouse(320, 200);
     play_frame();

@@ -11,8 +11,7 @@ TEST_F(SdlGame, NewTableIsPlacedFromTwoDrawsXFirst)
 {
     for (const unsigned seed : {1u, 7u, 12345u}) {
         std::srand(seed);
-        const int expected_x = std::rand() % 400 + 122;
-        const int expected_y = std::rand() % 240 + 140;
+        const auto [expected_x, expected_y] = draw_table_spot();
 
         std::srand(seed);
         state.table_state = TABLE_NEW;
@@ -38,10 +37,10 @@ TEST_F(SdlGame, PlacedTablesCoverTheirWholeRangeAndNoMore)
         top = std::min(top, int{state.table_rect.y});
         bottom = std::max(bottom, int{state.table_rect.y});
     }
-    EXPECT_EQ(left, 122);
-    EXPECT_EQ(right, 521);
-    EXPECT_EQ(top, 140);
-    EXPECT_EQ(bottom, 379);
+    EXPECT_EQ(left, table_x_min);
+    EXPECT_EQ(right, table_x_max);
+    EXPECT_EQ(top, table_y_min);
+    EXPECT_EQ(bottom, table_y_max);
 }
 
 struct HitCase {
@@ -120,8 +119,7 @@ TEST_F(SdlGame, ArmAtRestNeverHits)
 TEST_F(SdlGame, NewTableIsNotSmashedInTheFrameThatPlacesIt)
 {
     std::srand(5);
-    const int x = std::rand() % 400 + 122;
-    const int y = std::rand() % 240 + 140;
+    const auto [x, y] = draw_table_spot();
     std::srand(5);
     state.arm_rect.x = static_cast<Sint16>(x);
     state.arm_rect.y = static_cast<Sint16>(y - 100);  // squarely on it
@@ -163,11 +161,14 @@ TEST_F(SdlGame, NInEachTableStateBringsAnIntactTableAtANewSpot)
     for (const TableState before : {TABLE_STANDING, TABLE_SMASHED, TABLE_NEW}) {
         state.table_state = before;
         state.shown_table_image = before == TABLE_SMASHED ? state.table_smashed_image : state.table_image;
+        // A spot no draw gives: the table N brings can stand anywhere else,
+        // so whatever the draws, it is seen to have moved.
+        state.table_rect.x = table_x_min - 1;
+        state.table_rect.y = table_y_min - 1;
         const SDL_Rect old_spot = state.table_rect;
         const unsigned next_seed = 1000u + before;
         std::srand(next_seed);
-        const int x = std::rand() % 400 + 122;
-        const int y = std::rand() % 240 + 140;
+        const auto [x, y] = draw_table_spot();
         std::srand(next_seed);
 
         push_key(SDL_KEYDOWN, SDLK_n);

@@ -3,6 +3,7 @@
 
 #include "scene.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -130,4 +131,12 @@ std::string first_difference(const Picture& expected, const Picture& actual)
         }
     }
     return {};
+}
+
+TableSpot draw_table_spot()
+{
+    TableSpot spot;
+    spot.x = std::rand() % table_x_choices + table_x_min;
+    spot.y = std::rand() % table_y_choices + table_y_min;
+    return spot;
 }

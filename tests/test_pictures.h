@@ -1,7 +1,9 @@
 // Test pictures of the game's sizes whose pixels tell which picture and where.
 #pragma once
 
+#include "arm.h"
 #include "bitmap_file.h"
+#include "table.h"
 
 #include <string>
 
@@ -37,10 +39,22 @@ TestPictures make_test_pictures();
 // Writes the five pictures under folder/img with the game's file names.
 bool write_test_pictures(const std::string& folder, const TestPictures& pictures);
 
+// The last spot a new table can stand at.
+constexpr int table_x_max = table_x_min + table_x_choices - 1;
+constexpr int table_y_max = table_y_min + table_y_choices - 1;
+
+// The spot the game gives a new table from the next two draws of rand(),
+// x first; the draws are taken.
+struct TableSpot {
+    int x = 0;
+    int y = 0;
+};
+TableSpot draw_table_spot();
+
 // Where the moving pictures stand in one frame.
 struct FramePlacement {
     int arm_x = 0;
-    int arm_y = -150;
+    int arm_y = rest_y;
     int table_x = 0;
     int table_y = 0;
     bool table_smashed = false;

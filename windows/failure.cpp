@@ -2,6 +2,7 @@
 // it leads somewhere (a console, a file), else in a message box, since a game
 // started from Explorer or the Start menu has no console to show it on.
 #include "failure.h"
+#include "game.h"
 
 #include <windows.h>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr const char* box_title = "Dovrik: MORDAVEX";
+constexpr const char* box_title = window_title;
 constexpr size_t longest_line = 1024;
 
 bool stderr_leads_somewhere()

@@ -2,17 +2,14 @@
 // test pictures say what was drawn where.
 #pragma once
 
+#include "game.h"
 #include "test_pictures.h"
 
 #include <optional>
 
-constexpr int game_width = 640;
-constexpr int game_height = 480;
-// Where the arm can stand: it hangs centred on the pointer, rests with its
-// top above the window and goes no lower than its lowest row.
-constexpr int pointer_offset = 100;
-constexpr int rest_y = -150;
-constexpr int lowest_y = 380;
+// The game's 640x480, as a screenshot holds it.
+constexpr int game_width = window_width;
+constexpr int game_height = window_height;
 
 struct Point {
     int x = 0;

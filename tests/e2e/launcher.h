@@ -89,7 +89,7 @@ struct Launcher {
     // when the process's own exit status is the game's.
     std::function<std::optional<int>(const std::string& output)> reported_exit;
     // The window's title as the game set it; the window's title when empty.
-    std::function<std::string(const std::string& window_title)> game_title_of;
+    std::function<std::string(const std::string& shown_title)> game_title_of;
 };
 
 // An entry of the table of kinds: its name, as a platform file's `kind`

@@ -14,19 +14,19 @@ namespace {
 // somewhere within its range.
 void expect_first_frame(const FramePlacement& shown)
 {
-    EXPECT_EQ(shown.arm_x, 220);
+    EXPECT_EQ(shown.arm_x, window_width / 2 - pointer_offset);
     EXPECT_EQ(shown.arm_y, rest_y);
     EXPECT_FALSE(shown.table_smashed);
-    EXPECT_GE(shown.table_x, 122);
-    EXPECT_LE(shown.table_x, 521);
-    EXPECT_GE(shown.table_y, 140);
-    EXPECT_LE(shown.table_y, 379);
+    EXPECT_GE(shown.table_x, table_x_min);
+    EXPECT_LE(shown.table_x, table_x_max);
+    EXPECT_GE(shown.table_y, table_y_min);
+    EXPECT_LE(shown.table_y, table_y_max);
 }
 
 TEST_F(PlayedGame, WindowAndFirstFrame)
 {
     ASSERT_TRUE(start_game());
-    EXPECT_EQ(view.title(), game_title);
+    EXPECT_EQ(view.title(), window_title);
     EXPECT_TRUE(view.fits_its_window());
     expect_first_frame(shown);
 }
@@ -36,7 +36,7 @@ TEST_F(PlayedGame, CommandLineArgumentsAreIgnored)
     if (!launcher.can.arguments)
         GTEST_SKIP() << launcher.name << " hands the game no command line";
     ASSERT_TRUE(start_game({"--ignored", "arguments"}));
-    EXPECT_EQ(view.title(), game_title);
+    EXPECT_EQ(view.title(), window_title);
     EXPECT_TRUE(view.fits_its_window());
     expect_first_frame(shown);
 }
@@ -57,7 +57,7 @@ TEST_F(PlayedGame, HoldingSpaceDrivesTheArmDownAndReleasingLetsItRise)
 {
     ASSERT_TRUE(start_game());
     view.move_pointer(0, 100);  // the arm far left of any table: nothing gets hit
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == -100; }));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == -pointer_offset; }));
 
     view.key("space", true);
     EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == lowest_y; }));
@@ -72,7 +72,7 @@ TEST_F(PlayedGame, SlamSmashesTheTableAndNBringsANewOne)
 {
     ASSERT_TRUE(start_game());
     const FramePlacement before = shown;
-    view.move_pointer(before.table_x + 100, 100);  // the fist squarely over the table
+    view.move_pointer(before.table_x + pointer_offset, 100);  // the fist squarely over the table
 
     view.key("space", true);
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x));
@@ -84,8 +84,8 @@ TEST_F(PlayedGame, SlamSmashesTheTableAndNBringsANewOne)
 
     tap(view, "n");
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
-    EXPECT_GE(shown.table_x, 122);
-    EXPECT_LE(shown.table_x, 521);
+    EXPECT_GE(shown.table_x, table_x_min);
+    EXPECT_LE(shown.table_x, table_x_max);
 }
 
 enum class Ending { escape, close_request };

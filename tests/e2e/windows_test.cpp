@@ -65,18 +65,24 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
     ASSERT_TRUE(run_command({platform_setting("make_prefix"), "create", wine["WINEPREFIX"]}, {}, prefix_deadline));
     const std::string drive_c = wine["WINEPREFIX"] + "/drive_c";
     const std::string installed = drive_c + "/Games/Mordavex";
-    const std::string shortcut = drive_c + "/ProgramData/Microsoft/Windows/Start Menu/Programs/Dovrik MORDAVEX.lnk";
+    const std::string shortcut =
+        drive_c + "/ProgramData/Microsoft/Windows/Start Menu/Programs/" + platform_setting("menu_name") + ".lnk";
     const std::vector<std::string> uninstall_entry{
         "wine", "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Mordavex"};
 
     // /D= must come last, and Wine would quote a folder with spaces.
     ASSERT_TRUE(run_command({"wine", installer, "/S", "/D=C:\\Games\\Mordavex"}, wine, installer_deadline));
-    std::vector<std::string> files{"mordavex.exe", "SDL.dll",         "uninstall.exe", "README.txt",
-                                   "LICENSE.txt",  "COPYING.SDL.txt", "SDL-SOURCE.txt"};
+    // The downloads' files, the uninstaller, and the pictures in img/.
+    std::vector<std::string> files{"uninstall.exe"};
+    std::istringstream downloads(platform_setting("files"));
+    for (std::string file; downloads >> file;)
+        files.push_back(file);
+    ASSERT_GE(files.size(), 3u) << "the platform file names the game and SDL.dll";
     std::istringstream pictures(platform_setting("pictures"));
-    for (std::string picture; pictures >> picture;)
+    size_t picture_count = 0;
+    for (std::string picture; pictures >> picture; ++picture_count)
         files.push_back("img/" + picture);
-    ASSERT_EQ(files.size(), 12u) << "the platform file names five pictures";
+    ASSERT_EQ(picture_count, 5u) << "the platform file names five pictures";
     for (const std::string& file : files)
         EXPECT_TRUE(std::filesystem::exists(installed + "/" + file)) << file;
     ASSERT_TRUE(std::filesystem::exists(shortcut));

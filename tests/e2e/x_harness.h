@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bitmap_file.h"
+#include "game.h"
 #include "process.h"
 
 #include <optional>
@@ -12,7 +13,7 @@
 typedef struct _XDisplay Display;
 using XWindowId = unsigned long;
 
-constexpr const char* game_title = "Dovrik: MORDAVEX";
+constexpr const char* game_title = window_title;
 
 // The screen a desktop game is shown on: room for its window and more.
 constexpr int desktop_screen_width = 1024;

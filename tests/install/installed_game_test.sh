@@ -18,7 +18,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in games/mordavex lib/games/mordavex/mordavex "${pictures[@]/#/share/games/mordavex/img/}" \
             share/applications/mordavex.desktop \
             share/icons/hicolor/64x64/apps/mordavex.png share/man/man6/mordavex.6 \
-            share/metainfo/org.example.mordavex.metainfo.xml; do
+            "share/metainfo/$MORDAVEX_APPSTREAM_ID.metainfo.xml"; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 file -b "$prefix/share/icons/hicolor/64x64/apps/mordavex.png" | grep -q '^PNG image data, 64 x 64' || fail "icon is no 64x64 PNG"
@@ -26,10 +26,10 @@ file -b "$prefix/share/icons/hicolor/64x64/apps/mordavex.png" | grep -q '^PNG im
 entry="$prefix/share/applications/mordavex.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects the menu entry"
 grep -qx 'Type=Application' "$entry" || fail "entry type"
-grep -qx 'Name=Dovrik: MORDAVEX' "$entry" || fail "entry name"
+grep -qxF "Name=$MORDAVEX_TITLE" "$entry" || fail "entry name: not the game's title, $MORDAVEX_TITLE"
 grep -qx 'Categories=Game;ArcadeGame;' "$entry" || fail "entry categories"
 echo "menu entry: valid"
-appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.example.mordavex.metainfo.xml" >/dev/null ||
+appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$MORDAVEX_APPSTREAM_ID.metainfo.xml" >/dev/null ||
   fail "appstreamcli rejects the AppStream metadata"
 echo "AppStream metadata: valid"
 
