@@ -25,6 +25,8 @@ case "$action" in
     # A server still running for an earlier prefix here would write into it.
     end_server
     rm -rf "$prefix"
+    # Wine makes the prefix itself, but not the folders it lies in.
+    mkdir -p "$(dirname "$prefix")"
     # wineboot needs no display; a server of its own keeps it from the tests'.
     wineboot --init
     # No window manager runs under the tests' Xvfb: with Wine drawing its own
