@@ -1,10 +1,6 @@
 // Turns the player's keys and the window's close request into control state.
 #include "controls.h"
 
-constexpr SDLKey quit_key = SDLK_ESCAPE;
-constexpr SDLKey slam_key = SDLK_SPACE;
-constexpr SDLKey new_table_key = SDLK_n;
-
 static void handle_key_down(GameState& state, SDLKey key)
 {
     if (key == quit_key)

@@ -91,17 +91,27 @@ void run_frame_loop(GameState& state)
     }
 }
 
+// A start that cannot go on: SDL shut down, and the status that says so.
+static int start_failed()
+{
+    SDL_Quit();
+    return 1;
+}
+
 int run_game()
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     if (!start_sdl())
         return 1;
+    between_start_steps();
 
     GameState state;
-    if (!open_window(state) || !load_sprites(state)) {
-        SDL_Quit();
-        return 1;
-    }
+    if (!open_window(state))
+        return start_failed();
+    between_start_steps();
+    if (!load_sprites(state))
+        return start_failed();
+    between_start_steps();
     start_play(state);
     run_frame_loop(state);
 

@@ -1,4 +1,4 @@
-/* SDL's video in the page: the screen surface shown on the page's canvas, and the page's pointer, keys, fingers and "New table" button turned into SDL's events. */
+/* SDL's video in the page: the screen surface shown on the page's canvas, and what the page's script hands SDL (the pointer, buttons, keys, focus) as SDL's events. */
 #include "SDL_config.h"
 
 #include "SDL_video.h"
@@ -16,9 +16,8 @@
 
 #define CANVAS_DRIVER_NAME "canvas"
 
-/* The page's elements, as the page names them. */
+/* The canvas the screen is shown on, as the page names it. */
 static const char canvas_target[] = "#canvas";
-static const char new_table_target[] = "#new-table";
 
 /* The screen's pixels are laid out as the canvas's are, R, G, B and then a
    byte SDL leaves alone, which the canvas reads as opacity. */
@@ -31,19 +30,15 @@ enum {
 	opaque = 0xFF000000u
 };
 
-/* A finger on the room is the pointer there and Space held; the page's
-   button is N pressed and let go (as the browser's key codes name them). */
-enum {
-	finger_key_code = 32,
-	button_key_code = 78
-};
-
-/* What the page's listeners leave for SDL, read when SDL pumps its events,
-   as a desktop's window system holds them until then: four numbers each. */
+/* What the page's script hands SDL, in SDL's own terms, queued in
+   Module.sdlEvents until SDL pumps its events, as a desktop's window system
+   holds them until then: four numbers each. The page owns its elements and
+   its input; this driver knows a canvas, that queue and SDL. */
 enum PageEventKind {
 	PAGE_MOTION = 1, /* x, y on the screen */
-	PAGE_BUTTON = 2, /* the browser's button number, pressed or not */
-	PAGE_KEY = 3     /* the browser's key code, pressed or not */
+	PAGE_BUTTON = 2, /* SDL's button number, pressed or not */
+	PAGE_KEY = 3,    /* SDL's key symbol, pressed or not */
+	PAGE_ACTIVE = 4  /* gained or not, SDL's app states (SDL_APPINPUTFOCUS, ...) */
 };
 struct PageEvent {
 	int kind, a, b, unused;
@@ -67,106 +62,27 @@ static int CANVAS_Available(void)
 	return 1;
 }
 
-/* The listeners, in the page's own terms. A point is placed from the
-   canvas's exact box (the page scales it to the room it has), so a finger's
-   fraction of a CSS pixel counts. Moves in a row are one move to where the
-   last ended, as a desktop's window system compresses them. The browser's
-   own shortcuts stay the browser's; every other key is the game's (Space
-   would scroll the page). */
-EM_JS(void, listen_to_page, (const char *canvas_target, const char *button_target, int finger_key, int button_key), {
-	var MOTION = 1, BUTTON = 2, KEY = 3, TAB = 9, F1 = 112, F12 = 123;
+/* A browser short of memory may take a hidden page's canvas away, and
+   gives it back blank. */
+EM_JS(void, watch_canvas, (const char *canvas_target), {
 	var canvas = document.querySelector(UTF8ToString(canvas_target));
-	var queue = Module['pageEvents'] = [];
-	var listeners = Module['pageListeners'] = [];
-	function listen(target, type, listener, options) {
-		target.addEventListener(type, listener, options);
-		listeners.push([target, type, listener, options]);
-	}
-	function moveTo(clientX, clientY) {
-		var box = canvas.getBoundingClientRect();
-		if (!(box.width > 0 && box.height > 0)) return;
-		var x = Math.floor((clientX - box.left) * canvas.width / box.width);
-		var y = Math.floor((clientY - box.top) * canvas.height / box.height);
-		var last = queue[queue.length - 1];
-		if (last && last[0] === MOTION) { last[1] = x; last[2] = y; }
-		else queue.push([MOTION, x, y, 0]);
-	}
-	function mouse(event) {
-		moveTo(event.clientX, event.clientY);
-		if (event.type !== 'mousemove') queue.push([BUTTON, event.button, event.type === 'mousedown' ? 1 : 0, 0]);
-	}
-	['mousemove', 'mousedown', 'mouseup'].forEach(function(type) { listen(canvas, type, mouse); });
-	var fingerDown = false;
-	function touch(event) {
-		var down = event.touches.length > 0;
-		if (down) moveTo(event.touches[0].clientX, event.touches[0].clientY);
-		if (down !== fingerDown) {
-			fingerDown = down;
-			queue.push([KEY, finger_key, down ? 1 : 0, 0]);
-		}
-		/* No mouse events made up from the touch, no scrolling or zooming. */
-		if (event.cancelable) event.preventDefault();
-	}
-	['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function(type) {
-		listen(canvas, type, touch, { passive: false });
-	});
-	function key(event) {
-		var code = event.keyCode;
-		if (event.ctrlKey || event.altKey || event.metaKey || code === TAB || (code >= F1 && code <= F12)) return;
-		event.preventDefault();
-		queue.push([KEY, code, event.type === 'keydown' ? 1 : 0, 0]);
-	}
-	listen(window, 'keydown', key);
-	listen(window, 'keyup', key);
-	/* A browser short of memory may take a hidden page's canvas away, and
-	   gives it back blank. */
-	listen(canvas, 'contextrestored', function() { Module['canvasBlank'] = true; });
-	/* A page without the button plays on keys alone. */
-	var button = document.querySelector(UTF8ToString(button_target));
-	if (button) listen(button, 'click', function() { queue.push([KEY, button_key, 1, 0], [KEY, button_key, 0, 0]); });
+	var restored = Module['canvasRestored'] = function() { Module['canvasBlank'] = true; };
+	canvas.addEventListener('contextrestored', restored);
 });
 
-/* A page whose run has ended hands nothing more to it. */
-EM_JS(void, stop_listening_to_page, (), {
-	(Module['pageListeners'] || []).forEach(function(listener) {
-		listener[0].removeEventListener(listener[1], listener[2], listener[3]);
-	});
-	Module['pageListeners'] = [];
-	Module['pageEvents'] = [];
+EM_JS(void, stop_watching_canvas, (const char *canvas_target), {
+	var canvas = document.querySelector(UTF8ToString(canvas_target));
+	if (Module['canvasRestored']) canvas.removeEventListener('contextrestored', Module['canvasRestored']);
+	Module['canvasRestored'] = null;
 });
 
 EM_JS(int, take_page_events, (struct PageEvent *events, int room), {
-	var queue = Module['pageEvents'];
+	var queue = Module['sdlEvents'] || [];
 	var count = Math.min(queue.length, room);
 	for (var i = 0; i < count; ++i) HEAP32.set(queue[i], (events >> 2) + 4 * i);
 	queue.splice(0, count);
 	return count;
 });
-
-/* The keys a player may press, from the browser's key codes. */
-static SDLKey key_for(int key_code)
-{
-	if (key_code >= 'A' && key_code <= 'Z') {
-		return (SDLKey)(SDLK_a + (key_code - 'A'));
-	}
-	if (key_code >= '0' && key_code <= '9') {
-		return (SDLKey)(SDLK_0 + (key_code - '0'));
-	}
-	switch (key_code) {
-	case 8: return SDLK_BACKSPACE;
-	case 13: return SDLK_RETURN;
-	case 16: return SDLK_LSHIFT;
-	case 17: return SDLK_LCTRL;
-	case 18: return SDLK_LALT;
-	case 27: return SDLK_ESCAPE;
-	case 32: return SDLK_SPACE;
-	case 37: return SDLK_LEFT;
-	case 38: return SDLK_UP;
-	case 39: return SDLK_RIGHT;
-	case 40: return SDLK_DOWN;
-	default: return SDLK_UNKNOWN;
-	}
-}
 
 static void CANVAS_PumpEvents(_THIS)
 {
@@ -181,14 +97,16 @@ static void CANVAS_PumpEvents(_THIS)
 			if (event->kind == PAGE_MOTION) {
 				SDL_PrivateMouseMotion(0, 0, (Sint16)event->a, (Sint16)event->b);
 			} else if (event->kind == PAGE_BUTTON) {
-				SDL_PrivateMouseButton(state, (Uint8)(event->a + 1), 0, 0);
-			} else if (key_for(event->a) != SDLK_UNKNOWN) {
+				SDL_PrivateMouseButton(state, (Uint8)event->a, 0, 0);
+			} else if (event->kind == PAGE_KEY && event->a > SDLK_FIRST && event->a < SDLK_LAST) {
 				SDL_keysym keysym;
 				SDL_memset(&keysym, 0, sizeof keysym);
-				keysym.scancode = (Uint8)event->a;
-				keysym.sym = key_for(event->a);
+				keysym.sym = (SDLKey)event->a;
 				keysym.mod = KMOD_NONE;
 				SDL_PrivateKeyboard(state, &keysym);
+			} else if (event->kind == PAGE_ACTIVE) {
+				/* Focus lost lets go of every held key, as on a desktop. */
+				SDL_PrivateAppActive(event->a ? 1 : 0, (Uint8)event->b);
 			}
 		}
 	} while (taken == events_per_take);
@@ -207,7 +125,7 @@ static int CANVAS_VideoInit(_THIS, SDL_PixelFormat *vformat)
 	vformat->Rmask = red_mask;
 	vformat->Gmask = green_mask;
 	vformat->Bmask = blue_mask;
-	listen_to_page(canvas_target, new_table_target, finger_key_code, button_key_code);
+	watch_canvas(canvas_target);
 	return 0;
 }
 
@@ -381,7 +299,7 @@ static int CANVAS_ShowWMCursor(_THIS, WMcursor *cursor)
 
 static void CANVAS_VideoQuit(_THIS)
 {
-	stop_listening_to_page();
+	stop_watching_canvas(canvas_target);
 	if (this->screen != NULL && this->screen->pixels == this->hidden->pixels) {
 		this->screen->pixels = NULL;
 	}

@@ -1,0 +1,199 @@
+// The page's input, which its own script owns: the pointer (mouse, pen and finger alike), keys, focus and visibility, and the controls, handed to the game's SDL as the facts a desktop's window system hands it.
+//
+// What SDL is handed waits in a queue that its video driver reads when SDL
+// pumps its events (web/sdl/SDL_canvasvideo.c): four numbers an entry, in
+// SDL's own terms. The driver knows the canvas, this queue and SDL; which
+// key a finger or "New table" stands for is the page's to know, and the
+// game tells it (web/main.cpp).
+var SDL_MOTION = 1, SDL_BUTTON = 2, SDL_KEY = 3, SDL_ACTIVE = 4;
+// SDL_active.h: what a window has of the player.
+var SDL_APPMOUSEFOCUS = 0x01, SDL_APPINPUTFOCUS = 0x02, SDL_APPACTIVE = 0x04;
+var SDL_ALL_FOCUS = SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS;
+// SDL_keysym.h: a key that types a character is that character's code, in
+// lower case; these are the others a player may press.
+var SDL_NAMED_KEYS = {Backspace: 8, Tab: 9, Enter: 13, Escape: 27, Delete: 127, ArrowUp: 273, ArrowDown: 274,
+                      ArrowRight: 275, ArrowLeft: 276, Shift: 304, Control: 306, Alt: 308, Meta: 310};
+var FIRST_PRINTABLE = 32, LAST_PRINTABLE = 126;
+// The browser's button bits (PointerEvent.buttons) and SDL's button numbers.
+var MOUSE_BUTTONS = [[1, 1], [4, 2], [2, 3]];
+// The page's own key, beside its button: full screen.
+var FULL_SCREEN_KEY = 'f';
+var LAST_FUNCTION_KEY = 12;
+
+// SDL's key symbol for a browser's key, or 0 for one SDL has no name for.
+function sdl_key(event) {
+  var key = event.key || '';
+  if (key.length === 1) {
+    var code = key.toLowerCase().charCodeAt(0);
+    if (code >= FIRST_PRINTABLE && code <= LAST_PRINTABLE) return code;
+  }
+  // A letter or digit of another script's layout: the key it sits on.
+  var latin = /^(?:Key|Digit)([A-Z0-9])$/.exec(event.code || '');
+  if (latin) return latin[1].toLowerCase().charCodeAt(0);
+  return SDL_NAMED_KEYS[key] || 0;
+}
+
+// The browser's own shortcuts stay the browser's: a key pressed with Ctrl,
+// Alt or Meta, Tab, and F1 to F12.
+function browsers_own(event) {
+  var function_key = /^F([0-9]+)$/.exec(event.key || '');
+  return event.ctrlKey || event.altKey || event.metaKey || event.key === 'Tab' ||
+         (function_key !== null && Number(function_key[1]) <= LAST_FUNCTION_KEY);
+}
+
+// Listens to the page for the game: `canvas` is the room, `controls` the
+// page's {newTable, fullScreen} buttons (fullScreen may be missing), and
+// `toggle_full_screen` what its key and button do. Returns {play(queue,
+// keys), stop()}: nothing is handed to SDL before play or after stop.
+function page_input(canvas, controls, toggle_full_screen) {
+  var queue = null;  // SDL's, while the game plays
+  var keys = null;   // the game's: {slam, newTable}
+  var last_point = null;  // where the pointer was last seen over the room, in canvas pixels
+  var fingers = [];  // fingers and pens down on the room, by pointer id; the first steers
+  var mouse_held = 0;  // the browser's button bits SDL was told are held
+
+  function hand(kind, a, b) {
+    if (!queue) return;
+    var last = queue[queue.length - 1];
+    // Moves in a row are one move to where the last ended, as a desktop's
+    // window system compresses them.
+    if (kind === SDL_MOTION && last && last[0] === SDL_MOTION) {
+      last[1] = a;
+      last[2] = b;
+    } else {
+      queue.push([kind, a, b, 0]);
+    }
+  }
+
+  // Placed from the canvas's exact box (the page scales it to the room it
+  // has), so that a finger's fraction of a CSS pixel counts.
+  function move_to(event) {
+    var box = canvas.getBoundingClientRect();
+    if (!(box.width > 0 && box.height > 0)) return;
+    last_point = [Math.floor((event.clientX - box.left) * canvas.width / box.width),
+                  Math.floor((event.clientY - box.top) * canvas.height / box.height)];
+    hand(SDL_MOTION, last_point[0], last_point[1]);
+  }
+
+  function mouse_buttons(buttons) {
+    MOUSE_BUTTONS.forEach(function(button) {
+      var down = (buttons & button[0]) !== 0;
+      if (down !== ((mouse_held & button[0]) !== 0)) hand(SDL_BUTTON, button[1], down ? 1 : 0);
+    });
+    mouse_held = buttons & (1 | 2 | 4);
+  }
+
+  // A finger on the room is the pointer there and the slam held, until the
+  // last finger lifts, wherever it lifts.
+  function finger_down(event) {
+    if (fingers.indexOf(event.pointerId) < 0) fingers.push(event.pointerId);
+    if (fingers[0] === event.pointerId) move_to(event);
+    if (fingers.length === 1 && keys) hand(SDL_KEY, keys.slam, 1);
+  }
+  function finger_up(event) {
+    var at = fingers.indexOf(event.pointerId);
+    if (at < 0) return;
+    fingers.splice(at, 1);
+    if (fingers.length === 0 && keys) hand(SDL_KEY, keys.slam, 0);
+  }
+
+  canvas.addEventListener('pointerdown', function(event) {
+    // The room takes the keyboard, as a click on a desktop's window does.
+    canvas.focus({preventScroll: true});
+    if (event.pointerType === 'mouse') {
+      move_to(event);
+      mouse_buttons(event.buttons);
+    } else {
+      finger_down(event);
+    }
+    // Its lifting comes here, even off the room.
+    canvas.setPointerCapture(event.pointerId);
+  });
+  canvas.addEventListener('pointermove', function(event) {
+    if (event.pointerType === 'mouse') {
+      move_to(event);
+      mouse_buttons(event.buttons);
+    } else if (fingers.length === 0 || fingers[0] === event.pointerId) {
+      move_to(event);  // the steering finger, or a pen held over the room
+    }
+  });
+  // Lifted, cancelled, or taken elsewhere: let go.
+  ['pointerup', 'pointercancel', 'lostpointercapture'].forEach(function(type) {
+    canvas.addEventListener(type, function(event) {
+      if (event.pointerType === 'mouse') mouse_buttons(type === 'pointerup' ? event.buttons : 0);
+      else finger_up(event);
+    });
+  });
+
+  // Enter and Space on a focused control press it, as on any page.
+  function a_controls_own(event) {
+    var focused = document.activeElement;
+    return focused !== null && focused !== document.body && focused !== canvas &&
+           (event.key === 'Enter' || event.key === ' ');
+  }
+  window.addEventListener('keydown', function(event) {
+    if (browsers_own(event) || a_controls_own(event)) return;
+    var key = sdl_key(event);
+    if (controls.fullScreen && event.key.toLowerCase() === FULL_SCREEN_KEY) {
+      event.preventDefault();
+      if (!event.repeat) toggle_full_screen();
+    } else if (key) {
+      event.preventDefault();  // Space would scroll the page
+      hand(SDL_KEY, key, 1);
+    }
+  });
+  // A key let go is let go, whatever is held with it.
+  window.addEventListener('keyup', function(event) {
+    var key = sdl_key(event);
+    if (!key) return;
+    if (!a_controls_own(event)) event.preventDefault();
+    hand(SDL_KEY, key, 0);
+  });
+
+  // The page without the player, as a desktop's window without input focus,
+  // or minimised: SDL lets go of every key held; the page of its fingers
+  // and buttons.
+  function focus_lost(states) {
+    fingers = [];
+    mouse_buttons(0);
+    hand(SDL_ACTIVE, 0, states);
+  }
+  window.addEventListener('blur', function() { focus_lost(SDL_ALL_FOCUS); });
+  window.addEventListener('focus', function() { hand(SDL_ACTIVE, 1, SDL_ALL_FOCUS); });
+  document.addEventListener('visibilitychange', function() {
+    if (document.hidden) focus_lost(SDL_APPACTIVE | SDL_ALL_FOCUS);
+    else hand(SDL_ACTIVE, 1, document.hasFocus() ? SDL_APPACTIVE | SDL_ALL_FOCUS : SDL_APPACTIVE);
+  });
+
+  // A click or a tap on a control hands the keyboard back to the room, so
+  // that Space slams; pressed from the keyboard, the control keeps it.
+  function back_to_room(event) {
+    if (event.detail > 0) canvas.focus({preventScroll: true});
+  }
+  controls.newTable.addEventListener('click', function(event) {
+    if (keys) {
+      hand(SDL_KEY, keys.newTable, 1);
+      hand(SDL_KEY, keys.newTable, 0);
+    }
+    back_to_room(event);
+  });
+  if (controls.fullScreen) {
+    controls.fullScreen.addEventListener('click', function(event) {
+      toggle_full_screen();
+      back_to_room(event);
+    });
+  }
+
+  return {
+    play: function(sdl_queue, game_keys) {
+      queue = sdl_queue;
+      keys = game_keys;
+      // The pointer resting over the room when the game starts is where it is.
+      if (last_point) hand(SDL_MOTION, last_point[0], last_point[1]);
+    },
+    stop: function() {
+      queue = null;
+      keys = null;
+    },
+  };
+}
