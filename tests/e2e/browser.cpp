@@ -72,20 +72,29 @@ std::string read_message(Browser& browser, std::chrono::milliseconds deadline)
     }
 }
 
-// A key as the browser's DevTools dispatch it: DOM key, code and key code.
+// A key as the browser's DevTools dispatch it: DOM key, code and key code;
+// the text it types, which makes the browser's keypress (Enter presses a
+// focused button so); the modifier it is, as DevTools number them.
 struct PageKey {
     const char* keysym_name;
     const char* key;
     const char* code;
     int key_code;
+    const char* text = "";
+    int modifier = 0;
 };
+
+constexpr int alt_modifier = 1;  // DevTools' Input.dispatchKeyEvent: Alt 1, Ctrl 2, Meta 4, Shift 8
 
 constexpr PageKey page_keys[] = {
     {"space", " ", "Space", 32},
     {"n", "n", "KeyN", 78},
     {"a", "a", "KeyA", 65},
+    {"f", "f", "KeyF", 70},
     {"Escape", "Escape", "Escape", 27},
-    {"Return", "Enter", "Enter", 13},
+    {"Return", "Enter", "Enter", 13, "\\r"},
+    {"Tab", "Tab", "Tab", 9},
+    {"Alt_L", "Alt", "AltLeft", 18, "", alt_modifier},
 };
 
 // A phone's or tablet's screen has twice the pixels of its CSS pixels, and
@@ -237,6 +246,9 @@ Browser::Browser(const std::string& url, const std::optional<Screen>& screen)
                                              "--no-first-run", "--disable-background-networking",
                                              "--disable-component-update", "--disable-sync", "--disable-extensions",
                                              "--mute-audio", "--remote-debugging-pipe",
+                                             // A page in a tab the player has left plays at its own pace.
+                                             "--disable-background-timer-throttling",
+                                             "--disable-renderer-backgrounding",
                                              "--user-data-dir=" + profile.path + "/profile", "about:blank"},
                     std::map<std::string, std::string>{{"HOME", profile.path}, {"TMPDIR", temporary}}, std::string{},
                     std::vector<std::pair<int, int>>{{browser_reads_fd, to_browser[0]},
@@ -257,6 +269,7 @@ Browser::Browser(const std::string& url, const std::optional<Screen>& screen)
     }
     const std::string attached = send_command(
         *this, "Target.attachToTarget", "{\"targetId\":" + json_string(target) + ",\"flatten\":true}", true);
+    page_target = target;
     session = string_field(attached, "sessionId");
     if (session.empty()) {
         failure = "Chromium did not attach to its page: " + process->report();
@@ -391,12 +404,39 @@ bool press_key_on_page(Browser& browser, const char* keysym_name, bool down)
     for (const PageKey& key : page_keys) {
         if (std::string(key.keysym_name) != keysym_name)
             continue;
+        if (down)
+            browser.held_modifiers |= key.modifier;
+        else
+            browser.held_modifiers &= ~key.modifier;
+        const bool types = down && key.text[0] != '\0';
         return !send_command(browser, "Input.dispatchKeyEvent",
-                     std::string("{\"type\":\"") + (down ? "rawKeyDown" : "keyUp") + "\",\"key\":" +
-                         json_string(key.key) + ",\"code\":" + json_string(key.code) +
+                     std::string("{\"type\":\"") + (!down ? "keyUp" : types ? "keyDown" : "rawKeyDown") +
+                         "\",\"key\":" + json_string(key.key) + ",\"code\":" + json_string(key.code) +
                          ",\"windowsVirtualKeyCode\":" + std::to_string(key.key_code) +
-                         ",\"nativeVirtualKeyCode\":" + std::to_string(key.key_code) + "}")
+                         ",\"nativeVirtualKeyCode\":" + std::to_string(key.key_code) +
+                         ",\"modifiers\":" + std::to_string(browser.held_modifiers) +
+                         (types ? std::string(",\"text\":\"") + key.text + "\"" : std::string()) + "}")
                     .empty();
     }
     return false;
+}
+
+bool show_another_tab(Browser& browser)
+{
+    if (browser.other_tab.empty()) {
+        browser.other_tab = string_field(
+            send_command(browser, "Target.createTarget", "{\"url\":\"about:blank\"}", true), "targetId");
+        if (browser.other_tab.empty())
+            return false;
+    }
+    return !send_command(browser, "Target.activateTarget", "{\"targetId\":" + json_string(browser.other_tab) + "}",
+                         true)
+                .empty();
+}
+
+bool show_the_page_again(Browser& browser)
+{
+    return !send_command(browser, "Target.activateTarget", "{\"targetId\":" + json_string(browser.page_target) + "}",
+                         true)
+                .empty();
 }

@@ -50,7 +50,10 @@ struct Browser {
     int commands = -1;  // what we write to the browser
     int replies = -1;   // what the browser writes to us
     int next_id = 1;
+    std::string page_target;               // the page's tab
     std::string session;                   // the page's session
+    std::string other_tab;                 // a tab the player turned to, once there is one
+    int held_modifiers = 0;                // the modifier keys held, as DevTools number them
     std::string unread;                    // bytes read past the last message
     std::vector<std::string> page_errors;  // console errors, uncaught exceptions, the browser's log's errors, as they came
     std::vector<std::string> page_issues;  // deprecations in the browser's log, and the issues DevTools lists
@@ -79,6 +82,11 @@ std::string evaluate(Browser& browser, const std::string& expression);
 // or released on the page. False when the page cannot be given it.
 bool move_pointer_over_canvas(Browser& browser, int x, int y);
 bool press_key_on_page(Browser& browser, const char* keysym_name, bool down);
+
+// The player turns to another tab, which hides the page and takes its
+// focus, and back to the page. False if the browser refused.
+bool show_another_tab(Browser& browser);
+bool show_the_page_again(Browser& browser);
 
 // The keys the page can be given, named as X names them.
 std::vector<std::string> page_key_names();

@@ -125,6 +125,7 @@ std::map<std::string, std::string> PlayedGame::game_environment() const
         EXPECT_TRUE(can_press(launcher, name) && window.key(name, down))
             << launcher.name << " cannot press the key '" << name << "'";
     };
+    view.focus = [this](bool has_it) { window.focus(has_it); };
     view.request_close = [this] {
         if (launcher.can.close_request)
             window.request_close();
@@ -218,6 +219,10 @@ std::vector<ConsoleMessage> PlayedGame::page_console() const
     view.key = [this](const char* name, bool down) {
         EXPECT_TRUE(can_press(launcher, name) && press_key_on_page(*browser, name, down))
             << launcher.name << " cannot press the key '" << name << "'";
+    };
+    view.focus = [this](bool has_it) {
+        EXPECT_TRUE(has_it ? show_the_page_again(*browser) : show_another_tab(*browser))
+            << "the browser would not " << (has_it ? "show the page again" : "show another tab");
     };
     view.request_close = [this] { ADD_FAILURE() << launcher.name << " has no close request to send"; };
     view.wait_for_exit = [this](std::chrono::milliseconds deadline) {

@@ -22,6 +22,8 @@ struct GameView {
     std::function<void(int x, int y)> move_pointer;  // game coordinates
     std::function<void(const char* keysym_name, bool down)> key;
     std::function<void()> request_close;  // as a window manager asks
+    // The player turns to another window or tab (false), and back (true).
+    std::function<void(bool has_it)> focus;
     std::function<ExitResult(std::chrono::milliseconds deadline)> wait_for_exit;
     // What the game said, on standard output and error, without what the
     // platform says beside it (see `platform_output`).

@@ -88,6 +88,46 @@ TEST_F(PlayedGame, SlamSmashesTheTableAndNBringsANewOne)
     EXPECT_LE(shown.table_x, table_x_max);
 }
 
+// The player turns to another window, or tab, with Space held: the game
+// lets go of it, as a desktop's SDL does when its window loses the
+// keyboard, and the fist rises; back in the game, Space slams again.
+TEST_F(PlayedGame, SpaceHeldAsTheWindowLosesTheKeyboardIsLetGo)
+{
+    ASSERT_TRUE(start_game());
+    view.move_pointer(0, 100);  // the arm far left of any table: nothing gets hit
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == -pointer_offset; }));
+    view.key("space", true);
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == lowest_y; }));
+    view.focus(false);
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }))
+        << "the fist stayed down after the window lost the keyboard";
+    view.focus(true);
+    view.key("space", false);  // let go elsewhere, long ago: nothing more happens
+    // A frame apart: X would take a release and a press at once for a held key's repeat.
+    view.move_pointer(20, 100);
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == 20 - pointer_offset; }));
+    view.key("space", true);
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == lowest_y; }))
+        << "Space no longer slams once the window has the keyboard again";
+    view.key("space", false);
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }));
+}
+
+// Space let go while Alt is held is let go: a modifier never keeps a key down.
+TEST_F(PlayedGame, SpaceLetGoWhileAltIsHeldLetsTheFistRise)
+{
+    ASSERT_TRUE(start_game());
+    view.move_pointer(0, 100);
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_x == -pointer_offset; }));
+    view.key("space", true);
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == lowest_y; }));
+    view.key("Alt_L", true);
+    view.key("space", false);
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }))
+        << "the fist stayed down: Space's release, with Alt held, never reached the game";
+    view.key("Alt_L", false);
+}
+
 enum class Ending { escape, close_request };
 
 std::string ending_name(const ::testing::TestParamInfo<Ending>& info)

@@ -253,6 +253,24 @@ void GameWindow::click(int x, int y) const
     XSync(display, False);
 }
 
+void GameWindow::focus(bool has_it) const
+{
+    XSetInputFocus(display, has_it ? window : None, RevertToPointerRoot, CurrentTime);
+    // Some programs take the keyboard only when a window manager offers it
+    // (Wine, for one): offered as one does.
+    if (has_it) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_TAKE_FOCUS", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+    }
+    XSync(display, False);
+}
+
 ::testing::AssertionResult locate_game_area(GameWindow& window)
 {
     std::optional<Point> corner;

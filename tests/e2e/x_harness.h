@@ -62,6 +62,9 @@ struct GameWindow {
     bool holds_game_area() const;
     // A click of the first mouse button at (x, y) of the game.
     void click(int x, int y) const;
+    // Takes the keyboard away to no window at all, as a window manager does
+    // when the player turns to another window, or gives it back.
+    void focus(bool has_it) const;
 };
 
 // Finds the window titled `title`, waiting for it to be mapped.
