@@ -84,7 +84,9 @@ struct PageKey {
     int modifier = 0;
 };
 
-constexpr int alt_modifier = 1;  // DevTools' Input.dispatchKeyEvent: Alt 1, Ctrl 2, Meta 4, Shift 8
+// DevTools' Input.dispatchKeyEvent: Alt 1, Ctrl 2, Meta 4, Shift 8.
+constexpr int alt_modifier = 1;
+constexpr int shift_modifier = 8;
 
 constexpr PageKey page_keys[] = {
     {"space", " ", "Space", 32},
@@ -95,6 +97,7 @@ constexpr PageKey page_keys[] = {
     {"Return", "Enter", "Enter", 13, "\\r"},
     {"Tab", "Tab", "Tab", 9},
     {"Alt_L", "Alt", "AltLeft", 18, "", alt_modifier},
+    {"Shift_L", "Shift", "ShiftLeft", 16, "", shift_modifier},
 };
 
 // A phone's or tablet's screen has twice the pixels of its CSS pixels, and

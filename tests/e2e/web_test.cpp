@@ -393,6 +393,34 @@ TEST_F(PlayedGame, ChromiumFindsThePageInstallable)
     EXPECT_NE(reply.find("\"installabilityErrors\":[]"), std::string::npos) << reply;
 }
 
+// What a keyboard alone cannot see in the frames: where the keyboard is,
+// shown, and the full-screen key, named on the help line.
+TEST_F(PlayedGame, TheKeyboardIsShownWhereItIsAndItsFullScreenKeyWorks)
+{
+    ASSERT_TRUE(start_game());
+    const auto focus = [&] {
+        return evaluate(*browser, "(() => { const e = document.activeElement; return e.id + ' ' +"
+                                  " e.matches(':focus-visible') + ' ' + getComputedStyle(e).outlineStyle; })()");
+    };
+    EXPECT_EQ(focus(), "canvas true solid") << "the room has the keyboard as the page loads, and shows it";
+    tap(view, "Tab");
+    EXPECT_EQ(focus(), "new-table true solid");
+    tap(view, "Tab");
+    EXPECT_EQ(focus(), "full-screen true solid");
+
+    const std::string help = evaluate(*browser, "document.getElementById('help').textContent");
+    EXPECT_NE(help.find("F for full screen"), std::string::npos) << help;
+    for (const char* wanted : {"true", "false"}) {
+        tap(view, "f");
+        EXPECT_TRUE(wait_until([&] { return evaluate(*browser, "String(!!document.fullscreenElement)") == wanted; }))
+            << "full screen never became " << wanted << " after F";
+    }
+    tap(view, "Return");
+    EXPECT_TRUE(wait_until([&] { return evaluate(*browser, "String(!!document.fullscreenElement)") == "true"; }))
+        << "Enter on \"Full screen\" did not fill the screen";
+    EXPECT_EQ(focus(), "full-screen true solid") << "pressed from the keyboard, the button keeps it";
+}
+
 TEST_F(PlayedGame, TheHelpLineNamesThePlayersOwnControls)
 {
     ASSERT_TRUE(start_game());
