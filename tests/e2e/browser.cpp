@@ -193,7 +193,7 @@ std::string json_string(const std::string& text)
 
 constexpr int ten_minutes_in_seconds = 600;
 
-FileServer::FileServer(const std::string& folder, Caching caching)
+FileServer::FileServer(const std::string& folder, Caching caching, Encoding encoding)
 {
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) {
@@ -203,6 +203,10 @@ FileServer::FileServer(const std::string& folder, Caching caching)
     std::vector<std::string> command{"python3", "-u", MORDAVEX_FILE_SERVER, folder};
     if (caching == Caching::ten_minutes)
         command.insert(command.end(), {"--max-age", std::to_string(ten_minutes_in_seconds)});
+    if (encoding == Encoding::gzip)
+        command.push_back("--gzip");
+    else if (encoding == Encoding::gz_files_marked)
+        command.push_back("--gz-encoded");
     process.emplace(command,
                     std::map<std::string, std::string>{}, std::string{},
                     std::vector<std::pair<int, int>>{{STDOUT_FILENO, output[1]}});

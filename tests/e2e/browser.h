@@ -17,13 +17,19 @@ struct FileServer {
     // `python3 -m http.server`), or every file for ten minutes, as many
     // static hosts do.
     enum class Caching { unsaid, ten_minutes };
+    // What the host does to the bytes: nothing, as `python3 -m http.server`;
+    // gzips every file but images on the way, as most hosts do; or sends
+    // each .gz file as stored, marked gzip-encoded, as hosts told to for
+    // web games' builds do.
+    enum class Encoding { none, gzip, gz_files_marked };
 
     std::optional<ChildProcess> process;
     int port = 0;
     std::string failure;  // why it serves nothing, when it does not
     int first_line = -1;  // its standard output, kept open while it runs
 
-    explicit FileServer(const std::string& folder, Caching caching = Caching::unsaid);
+    explicit FileServer(const std::string& folder, Caching caching = Caching::unsaid,
+                        Encoding encoding = Encoding::none);
     ~FileServer();
     FileServer(const FileServer&) = delete;
     FileServer& operator=(const FileServer&) = delete;

@@ -177,7 +177,9 @@ std::map<std::string, std::string> PlayedGame::game_environment() const
     ::testing::AssertionResult packed = pack_page_pictures(folder.path);
     if (!packed)
         return packed;
-    site.emplace(page_folder, page_caching);
+    if (change_page)
+        change_page(page_folder);
+    site.emplace(page_folder, page_caching, page_encoding);
     if (site->port <= 0)
         return ::testing::AssertionFailure() << site->failure;
     page_url = "http://127.0.0.1:" + std::to_string(site->port) + "/index.html";

@@ -97,6 +97,10 @@ protected:
     std::string page_folder;
     std::string page_url;
     FileServer::Caching page_caching = FileServer::Caching::unsaid;  // how its host lets browsers keep files
+    FileServer::Encoding page_encoding = FileServer::Encoding::none;  // what its host does to the bytes
+    // What the test does to the page's files before they are served (a
+    // file taken away, say); nothing when empty.
+    std::function<void(const std::string& page_folder)> change_page;
     std::optional<FileServer> site;
     std::optional<Browser> browser;  // headless Chromium's DevTools; a browser in a window is `game`
 

@@ -103,6 +103,110 @@ TEST_F(PlayedGame, AMissingPictureShowsItsLineOnThePage)
     EXPECT_EQ(evaluate(*browser, "document.getElementById('status').className"), "error");
 }
 
+// One of the page's own files missing from its host, or damaged there.
+struct BrokenFile {
+    const char* name;
+    const char* file;
+    bool cut_in_half;  // else missing
+    const char* said;  // what the status line must say
+};
+
+void PrintTo(const BrokenFile& f, std::ostream* out) { *out << f.name; }
+
+class PageWithABrokenFile : public PlayedGame, public ::testing::WithParamInterface<BrokenFile> {};
+
+// Within seconds the page says which file failed and that reloading will
+// not help, as the host must be fixed; the run ends as one that cannot
+// start does.
+TEST_P(PageWithABrokenFile, SaysWhatFailedAndThatTheSiteNeedsFixing)
+{
+    const BrokenFile broken = GetParam();
+    change_page = [&](const std::string& page) {
+        const std::string path = page + "/" + broken.file;
+        if (broken.cut_in_half)
+            std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+        else
+            std::filesystem::remove(path);
+    };
+    ASSERT_TRUE(launch());
+    const ExitResult result = view.wait_for_exit(condition_deadline);
+    const std::string said = status_line(*browser);
+    ASSERT_TRUE(result.exited) << "the page never said the run had ended; its status line: '" << said << "'";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(said.find(broken.said), std::string::npos) << said;
+    EXPECT_NE(said.find("Reloading will not help: the site needs fixing."), std::string::npos) << said;
+    EXPECT_EQ(evaluate(*browser, "document.getElementById('status').className"), "error");
+    // The browser's own lines about the failed load are expected here.
+    evaluate(*browser, "0");
+    browser->page_errors.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Page, PageWithABrokenFile,
+    ::testing::Values(BrokenFile{"GameScriptMissing", "index.js", false, "missing index.js (404"},
+                      BrokenFile{"GameCodeMissing", "index.wasm", false, "missing index.wasm (404"},
+                      BrokenFile{"GameCodeCutShort", "index.wasm", true, "index.wasm on the site is damaged"},
+                      BrokenFile{"PictureLoaderMissing", "pictures.js", false, "missing pictures.js (404"},
+                      BrokenFile{"PicturesMissing", "pictures.data.gz", false, "missing pictures.data.gz (404"},
+                      BrokenFile{"PicturesCutShort", "pictures.data.gz", true,
+                                 "pictures.data.gz on the site is damaged"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever a static host does to the bytes, the page plays.
+struct Host {
+    const char* name;
+    FileServer::Encoding encoding;
+};
+
+void PrintTo(const Host& host, std::ostream* out) { *out << host.name; }
+
+class ServedBy : public PlayedGame, public ::testing::WithParamInterface<Host> {};
+
+TEST_P(ServedBy, AnyStaticHostThePagePlays)
+{
+    page_encoding = GetParam().encoding;
+    ASSERT_TRUE(start_game());
+    view.key("space", true);
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == lowest_y; }));
+    view.key("space", false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, ServedBy,
+                         ::testing::Values(Host{"AHostThatCompressesNothing", FileServer::Encoding::none},
+                                           Host{"AHostThatGzipsOnTheWay", FileServer::Encoding::gzip},
+                                           Host{"AHostThatMarksGzFilesAsGzipEncoded",
+                                                FileServer::Encoding::gz_files_marked}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A browser without DecompressionStream (Safari before 16.4, Firefox before
+// 113) is told plainly that it is too old, where the pictures come gzipped;
+// where the host has had the browser unpack them, it plays.
+TEST_F(PlayedGame, ABrowserWithoutDecompressionStreamIsToldItIsTooOld)
+{
+    ASSERT_TRUE(launch());
+    ASSERT_FALSE(send_command(*browser, "Page.addScriptToEvaluateOnNewDocument",
+                              "{\"source\":\"delete window.DecompressionStream\"}")
+                     .empty());
+    ASSERT_FALSE(send_command(*browser, "Page.reload", "{\"ignoreCache\":true}").empty());
+    ASSERT_TRUE(wait_until([&] { return status_line(*browser).find("too old") != std::string::npos; }))
+        << "the status line says: '" << status_line(*browser) << "'";
+    const std::string said = status_line(*browser);
+    EXPECT_NE(said.find("Firefox 113, Safari 16.4 and later"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Reload"), std::string::npos) << said;
+}
+
+TEST_F(PlayedGame, ABrowserWithoutDecompressionStreamPlaysWhereTheHostUnpacks)
+{
+    page_encoding = FileServer::Encoding::gz_files_marked;
+    ASSERT_TRUE(launch());
+    ASSERT_FALSE(send_command(*browser, "Page.addScriptToEvaluateOnNewDocument",
+                              "{\"source\":\"delete window.DecompressionStream\"}")
+                     .empty());
+    ASSERT_FALSE(send_command(*browser, "Page.reload", "{\"ignoreCache\":true}").empty());
+    ASSERT_TRUE(first_frame());
+    EXPECT_EQ(evaluate(*browser, "typeof DecompressionStream"), "undefined");
+}
+
 // On a phone's screen, in either orientation: fingers steer, slam, and bring
 // a new table, pixel-exact against the composed frames.
 using OnAPhone = ShownOnScreen;
