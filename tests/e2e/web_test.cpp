@@ -258,6 +258,22 @@ TEST_P(OnAPhone, ACancelledTouchReleasesTheSlamAndTheNextTouchSteers)
     ASSERT_TRUE(finger(*browser, "touchEnd", 300, 100));
 }
 
+// A finger that slides off the room and lifts over the controls lets go.
+TEST_P(OnAPhone, AFingerLiftedOffTheRoomLetsTheFistRise)
+{
+    ASSERT_TRUE(start_game());
+    ASSERT_TRUE(finger(*browser, "touchStart", 100, 100));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == lowest_y; }));
+    const std::optional<PageBox> controls = element_box(*browser, "controls");
+    ASSERT_TRUE(controls);
+    const double x = controls->left + controls->width / 2;
+    const double y = controls->top + controls->height - 2;
+    ASSERT_TRUE(touch_page(*browser, "touchMove", x, y, 0));
+    ASSERT_TRUE(touch_page(*browser, "touchEnd", x, y, 0));
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }))
+        << "the finger lifted over the controls, and the fist stayed down";
+}
+
 TEST_P(OnAPhone, FullScreenFillsTheScreenAndPlayGoesOn)
 {
     ASSERT_TRUE(start_game());

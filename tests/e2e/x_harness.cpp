@@ -139,17 +139,23 @@ bool GameWindow::tap(const char* keysym_name) const
     return key(keysym_name, true) && key(keysym_name, false);
 }
 
-void GameWindow::request_close() const
+// One of the window manager's requests (WM_PROTOCOLS), as one sends it.
+static void send_window_manager_request(Display* display, Window window, const char* protocol)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, protocol, False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
+}
+
+void GameWindow::request_close() const
+{
+    send_window_manager_request(display, window, "WM_DELETE_WINDOW");
 }
 
 // A window whose title is `title`, or starts with it when `title_start`.
@@ -256,19 +262,11 @@ void GameWindow::click(int x, int y) const
 void GameWindow::focus(bool has_it) const
 {
     XSetInputFocus(display, has_it ? window : None, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
     // Some programs take the keyboard only when a window manager offers it
     // (Wine, for one): offered as one does.
-    if (has_it) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_TAKE_FOCUS", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
-    }
-    XSync(display, False);
+    if (has_it)
+        send_window_manager_request(display, window, "WM_TAKE_FOCUS");
 }
 
 ::testing::AssertionResult locate_game_area(GameWindow& window)
