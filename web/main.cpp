@@ -12,15 +12,15 @@
 
 // The page's script hands SDL a finger as the slam key held and "New table"
 // as the new-table key pressed: it learns them here, from the game itself.
-EM_JS(void, tell_page_the_game_keys, (int slam, int new_table, int quit), {
-	if (Module['gameKeys']) Module['gameKeys'](slam, new_table, quit);
+EM_JS(void, tell_page_the_game_keys, (int slam, int new_table), {
+	if (Module['gameKeys']) Module['gameKeys'](slam, new_table);
 });
 
 int main(int argc, char* argv[])
 {
     (void)argc;
     (void)argv;
-    tell_page_the_game_keys(slam_key, new_table_key, quit_key);
+    tell_page_the_game_keys(slam_key, new_table_key);
     // Once the start has given the browser a turn, what main returns no
     // longer reaches the page: the run ends by exit, which does.
     std::exit(run_game());
