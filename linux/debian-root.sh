@@ -8,20 +8,58 @@
 #   architecture with ARCH added, its cross compilers and the package's
 #   build dependencies for ARCH (as linux/debian/control declares them). The
 #   build machine's own packages stay as they are (installing
-#   libsdl1.2-dev for ARCH there would remove its own).
+#   libsdl1.2-dev for ARCH there would remove its own);
+# - with --download, for building the downloads that play on any
+#   distribution (scripts/build-linux.sh): compilers for amd64 and arm64,
+#   CMake, and X's headers for both, nothing else;
+# - with --bare, what a bare desktop of that release has: minbase with X's
+#   client libraries, for playing those downloads. Of another architecture
+#   (ARCH), only unpacked (its maintainer scripts would need binfmt_misc):
+#   its C library and X's, which qemu's user mode runs.
 # Named after its recipe: the release, the architectures, the mirror, the
 # packages asked for and these scripts' bytes; what it got is in its
 # .packages. A new one removes the older roots of its kind. Nothing changes
 # a root once it is made: builds bind-mount their own folder on its /build
 # (linux/in-debian-root.sh).
-# Usage: debian-root.sh SUITE [ARCH]
+# Usage: debian-root.sh [--download | --bare] SUITE [ARCH]
 set -euo pipefail
-suite=${1:?"usage: $0 SUITE [ARCH]"}
+purpose=build
+case "${1:-}" in
+  --download) purpose=download; shift ;;
+  --bare) purpose=bare; shift ;;
+esac
+suite=${1:?"usage: $0 [--download | --bare] SUITE [ARCH]"}
 scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
 native=$(dpkg --print-architecture)
 arch=${2:-$native}
 cache=$("$scripts/cache-dir.sh" roots)
-if [ "$arch" = "$native" ]; then
+variant=apt
+hooks=()
+# The architectures the downloads are built for, as Debian names them.
+download_arches=(amd64 arm64)
+if [ "$purpose" = download ]; then
+  packages=$("$scripts/install-deps.sh" --list linux-download | paste -sd,)
+  architectures=$native
+  for other in "${download_arches[@]}"; do
+    [ "$other" != "$native" ] || continue
+    architectures+=",$other"
+    packages+=",crossbuild-essential-$other,libx11-dev:$other,libxext-dev:$other"
+  done
+  kind="$cache/debian-download-$suite-$native"
+elif [ "$purpose" = bare ]; then
+  packages="libc6,libx11-6,libxext6"
+  architectures=$arch
+  if [ "$arch" = "$native" ]; then
+    variant=minbase
+  else
+    variant=extract
+    # Its libraries in /usr/lib alone, as a release since Debian 11 lays
+    # them out when installed, so that one folder of the root holds them all;
+    # the archives kept, which list what it holds.
+    hooks=(--hook-dir=/usr/share/mmdebstrap/hooks/merged-usr --skip=cleanup/apt/cache)
+  fi
+  kind="$cache/debian-bare-$suite-$arch"
+elif [ "$arch" = "$native" ]; then
   # What the build scripts need, Mesa, which SDL2 loads when a player asks
   # for its OpenGL renderer, and npm, which brings the page's build its
   # Closure compiler from the npm registry (this machine's Node.js may bring
@@ -36,14 +74,23 @@ else
   kind="$cache/debian-cross-$suite-$native-$arch"
 fi
 mirror=$("$scripts/debian-mirror.sh")
-recipe=$( (cat "$0" "$scripts/cache-slot.sh"; echo "$suite $architectures $mirror $packages") | sha256sum | cut -c1-12)
+recipe=$( (cat "$0" "$scripts/cache-slot.sh"; echo "$purpose $suite $architectures $mirror $packages") | sha256sum | cut -c1-12)
 . "$scripts/cache-slot.sh"
 cache_slot "$kind" "$recipe"
 root=$cache_prefix
-mmdebstrap --mode=root --variant=apt --architectures="$architectures" --include="$packages" \
+mmdebstrap --mode=root --variant="$variant" "${hooks[@]}" --architectures="$architectures" --include="$packages" \
   "$suite" "$root.partial" "deb $mirror $suite main" >&2
-mkdir "$root.partial/build"
-chroot "$root.partial" dpkg-query -W > "$root.partial/.packages"
+mkdir -p "$root.partial/build"
+if [ "$variant" = extract ]; then
+  # Nothing of another architecture runs here, dpkg-query included: its
+  # packages are the archives it was unpacked from.
+  for deb in "$root.partial"/var/cache/apt/archives/*.deb; do
+    dpkg-deb -W "$deb"
+    rm "$deb"
+  done > "$root.partial/.packages"
+else
+  chroot "$root.partial" dpkg-query -W > "$root.partial/.packages"
+fi
 mv "$root.partial" "$root"
 touch "$root/.complete"
 echo "$root"

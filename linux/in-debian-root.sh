@@ -5,10 +5,14 @@
 # (MORDAVEX_INSTALL=no), so the build scripts there use what it holds.
 # Their caches (SDL for Windows, built with that release's mingw-w64) live
 # beside the root, named after it, and outlast the command.
-# A release's SOURCE_DATE_EPOCH goes in with the command.
-# Usage: in-debian-root.sh SUITE FOLDER COMMAND...
+# A release's SOURCE_DATE_EPOCH goes in with the command. With --download,
+# the root is the one the Linux downloads are built in
+# (linux/debian-root.sh --download).
+# Usage: in-debian-root.sh [--download] SUITE FOLDER COMMAND...
 set -euo pipefail
-usage="usage: $0 SUITE FOLDER COMMAND..."
+usage="usage: $0 [--download] SUITE FOLDER COMMAND..."
+purpose=()
+if [ "${1:-}" = --download ]; then purpose=(--download); shift; fi
 suite=${1:?$usage}
 folder=$(cd "${2:?$usage}" && pwd)
 shift 2
@@ -19,13 +23,14 @@ fi
 
 if [ -z "${MORDAVEX_ROOT_MOUNTS_OWN:-}" ]; then
   "$(dirname "$0")/../scripts/install-deps.sh" cross-deb >&2
-  root=$("$(dirname "$0")/debian-root.sh" "$suite")
+  root=$("$(dirname "$0")/debian-root.sh" "${purpose[@]}" "$suite")
   cache="$("$(dirname "$0")/../scripts/cache-dir.sh")/$(basename "$root").cache"
   mkdir -p "$cache" "$folder/home/cache" "$folder/tmp"
   # The command's mounts are its own and go when it ends: commands in the
   # same root run side by side, each with its own /build, and a killed one
   # leaves nothing mounted.
-  MORDAVEX_ROOT_MOUNTS_OWN="$root:$cache" exec unshare --mount --propagation private -- "$0" "$suite" "$folder" "$@"
+  MORDAVEX_ROOT_MOUNTS_OWN="$root:$cache" exec unshare --mount --propagation private -- "$0" "${purpose[@]}" "$suite" \
+    "$folder" "$@"
 fi
 root=${MORDAVEX_ROOT_MOUNTS_OWN%:*} cache=${MORDAVEX_ROOT_MOUNTS_OWN##*:}
 mount --bind "$folder" "$root/build"

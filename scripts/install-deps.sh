@@ -5,7 +5,9 @@
 # Windows game, "deb" to build the Debian package, "cross-deb" to build
 # another architecture's or release's in a root of its own, "web" to build
 # and serve the browser's game, "release" for every download at once,
-# "bench" for the measurements, "bench-web" for the page's. Asks apt only for what is missing.
+# "linux-download" to build the Linux download in Debian 11, "bench" for
+# the measurements, "bench-web" for the page's. Asks apt only for what is
+# missing.
 # With --list, prints the packages of the groups named, one per line, and
 # installs nothing. With MORDAVEX_INSTALL=no (as in the roots of other
 # releases, which nothing changes once made), a missing package is an error.
@@ -25,6 +27,11 @@ deb_packages=(build-essential g++ cmake make libsdl1.2-dev debhelper dpkg-dev li
 # the other architecture's game under emulation, and Debian's install tests
 # of the packages, each in a clean root of its release.
 cross_deb_packages=(mmdebstrap arch-test qemu-user-static util-linux piuparts debootstrap autopkgtest)
+# Building the Linux download in Debian 11 (scripts/build-linux.sh): SDL from
+# Debian's source package, against X's headers, and the game; another
+# architecture's needs that architecture's compilers and X headers besides
+# (linux/debian-root.sh --download adds them).
+linux_download_packages=(build-essential cmake make pkg-config patch file dpkg-dev autotools-dev libx11-dev libxext-dev)
 # Building the browser's game and serving it; the tests add a headless browser.
 web_packages=(cmake make emscripten binaryen nodejs python3)
 # A release: every platform's build; checking one unpacks its zips and shows
@@ -56,10 +63,11 @@ for group in "$@"; do
     deb) wanted+=("${deb_packages[@]}") ;;
     web) wanted+=("${web_packages[@]}") ;;
     cross-deb) wanted+=("${cross_deb_packages[@]}") ;;
+    linux-download) wanted+=("${linux_download_packages[@]}") ;;
     release) wanted+=("${release_packages[@]}") ;;
     bench) wanted+=("${bench_packages[@]}") ;;
     bench-web) wanted+=("${bench_web_packages[@]}") ;;
-    *) echo "usage: $0 [--list] [play|unit|test|windows|deb|cross-deb|web|release|bench|bench-web]..." >&2; exit 2 ;;
+    *) echo "usage: $0 [--list] [play|unit|test|windows|deb|cross-deb|linux-download|web|release|bench|bench-web]..." >&2; exit 2 ;;
   esac
 done
 if $list_only; then
@@ -70,6 +78,10 @@ fi
 # Installs what of the packages named is missing, asking apt only then.
 install_missing() {
   local missing=() package
+  if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+    echo "install-deps: this system has no apt: install the equivalents of these Debian packages with its own package manager: $*" >&2
+    exit 1
+  fi
   for package in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
       missing+=("$package")

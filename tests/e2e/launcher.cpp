@@ -83,10 +83,15 @@ SplitOutput split_by_line_starts(const std::vector<std::string>& starts, const s
 //   library_path  a folder given to it as LD_LIBRARY_PATH (sdl12-compat's, say)
 //   sdl           "sdl12-compat" when its SDL 1.2 plays over SDL2; classic SDL else
 //   sdl_folder    the folder its SDL 1.2 must come from; the runtime root's when it has one
+//   enter_root    a script that plays it chrooted in `runtime_root`, a bare
+//                 root, with its folder seen there as /build/game (see
+//                 in_bare_root.sh): nothing of this machine's can stand in
+//                 for what the root lacks
 //   runtime_root  a Debian root whose libraries it runs with: another
 //                 architecture's, through `emulator` (qemu's user mode), or
 //                 another release's, through that root's own loader in
-//                 `library_dir` (the root's multiarch folder)
+//                 `library_dir` (the root's multiarch folder, or its
+//                 folders, colon-separated, where /lib and /usr/lib are apart)
 Launcher program_launcher(const Settings& settings)
 {
     Launcher launcher;
@@ -97,6 +102,7 @@ Launcher program_launcher(const Settings& settings)
     const std::string runtime_root = setting(settings, "runtime_root");
     const std::string emulator = setting(settings, "emulator");
     const std::string library_path = setting(settings, "library_path");
+    launcher.runtime_root = runtime_root;
     launcher.sdl_folder = setting(settings, "sdl_folder");
     if (launcher.sdl_folder.empty())
         launcher.sdl_folder = runtime_root;
@@ -106,15 +112,39 @@ Launcher program_launcher(const Settings& settings)
         if (!std::filesystem::is_directory(library_path))
             launcher.unavailable = "no folder '" + library_path + "' for the game's libraries";
     }
+    const std::string enter_root = setting(settings, "enter_root");
     if (!runtime_root.empty() && !std::filesystem::exists(runtime_root + "/usr/lib")) {
         launcher.unavailable = "no runtime root at '" + runtime_root + "' (this platform's build fixture makes it)";
+    } else if (!enter_root.empty()) {
+        // There, the game's folder is the root's /build/game.
+        launcher.command = {enter_root, runtime_root, game};
+        const std::filesystem::path game_folder = std::filesystem::path(game).parent_path();
+        const std::filesystem::path sdl_in_game_folder =
+            std::filesystem::path(launcher.sdl_folder).lexically_relative(game_folder);
+        if (launcher.sdl_folder != runtime_root && !sdl_in_game_folder.empty() &&
+            *sdl_in_game_folder.begin() != "..") {
+            std::filesystem::path sdl_in_root = std::filesystem::weakly_canonical(runtime_root) / "build/game";
+            if (sdl_in_game_folder != ".")
+                sdl_in_root /= sdl_in_game_folder;
+            launcher.sdl_folder = sdl_in_root.string();
+        }
     } else if (!emulator.empty()) {
         launcher.command = {emulator, game};
         launcher.environment["QEMU_LD_PREFIX"] = runtime_root;
     } else if (!runtime_root.empty()) {
-        const std::string libraries = runtime_root + "/" + setting(settings, "library_dir");
+        // A release that keeps libraries in /lib and /usr/lib apart names both.
+        std::vector<std::string> library_folders;
+        std::string library_path_in_root;
         std::string loader;
-        if (std::filesystem::is_directory(libraries)) {
+        std::istringstream folders(setting(settings, "library_dir"));
+        for (std::string folder; std::getline(folders, folder, ':');) {
+            const std::string libraries = runtime_root + "/" + folder;
+            library_folders.push_back(libraries);
+            // libpulse finds its private library by a RUNPATH, which names a
+            // folder of this machine's, not the root's: the root's is named here.
+            library_path_in_root += (library_path_in_root.empty() ? "" : ":") + libraries + ":" + libraries + "/pulseaudio";
+            if (!std::filesystem::is_directory(libraries))
+                continue;
             for (const auto& file : std::filesystem::directory_iterator(libraries)) {
                 const std::string file_name = file.path().filename().string();
                 if (file_name.rfind("ld-linux", 0) == 0 && !file.is_symlink())
@@ -122,12 +152,12 @@ Launcher program_launcher(const Settings& settings)
             }
         }
         if (loader.empty())
-            launcher.unavailable = "no loader in '" + libraries + "' (library_dir in the platform file)";
-        // libpulse finds its private library by a RUNPATH, which names a folder
-        // of this machine's, not the root's: the root's is named here.
-        launcher.command = {loader, "--library-path", libraries + ":" + libraries + "/pulseaudio", game};
+            launcher.unavailable = "no loader in '" + runtime_root + "/" + setting(settings, "library_dir") +
+                                   "' (library_dir in the platform file)";
+        launcher.command = {loader, "--library-path", library_path_in_root, game};
         // Mesa's drivers from the root too, should a player ask SDL2 for OpenGL.
-        launcher.environment["LIBGL_DRIVERS_PATH"] = libraries + "/dri";
+        if (!library_folders.empty())
+            launcher.environment["LIBGL_DRIVERS_PATH"] = library_folders.back() + "/dri";
     }
 #if defined(__SANITIZE_ADDRESS__)
     // SDL2 under sdl12-compat may load Mesa's driver and unload it before

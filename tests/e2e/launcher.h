@@ -74,6 +74,8 @@ struct Launcher {
     // and whether it is sdl12-compat, which plays over SDL2.
     std::string sdl_folder;
     bool sdl_over_sdl2 = false;
+    // The Debian root whose libraries the game runs with; empty: this machine's.
+    std::string runtime_root;
 
     // Readies the test's folder for one game, before it starts; may add to
     // `environment` and to `after_game`.

@@ -2,6 +2,7 @@
 // loaded, signals, and a display that goes away.
 #include "played_game.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -44,9 +45,47 @@ TEST_F(PlayedGame, RunsOnTheSdlItWasStartedOn)
     const std::string sdl2 = loaded_library(game->pid, {"libSDL2-2.0.so"});
     EXPECT_EQ(!sdl2.empty(), launcher.sdl_over_sdl2) << "loaded " << sdl << (sdl2.empty() ? "" : " and " + sdl2);
     if (!launcher.sdl_folder.empty()) {
-        const std::string folder = std::filesystem::canonical(launcher.sdl_folder).string() + "/";
+        const std::string folder = std::filesystem::weakly_canonical(launcher.sdl_folder).string() + "/";
         EXPECT_EQ(sdl.rfind(folder, 0), 0u) << "not the SDL 1.2 of " << folder << ": " << sdl;
     }
+}
+
+// The shared libraries a process has loaded, by their paths.
+std::vector<std::string> loaded_libraries(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> libraries;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t path = line.find('/');
+        if (path == std::string::npos)
+            continue;
+        const std::string file = line.substr(path);
+        const std::string name = std::filesystem::path(file).filename().string();
+        const bool shared_library = name.size() > 3 && (name.compare(name.size() - 3, 3, ".so") == 0 ||
+                                                         name.find(".so.") != std::string::npos);
+        if (shared_library && std::find(libraries.begin(), libraries.end(), file) == libraries.end())
+            libraries.push_back(file);
+    }
+    return libraries;
+}
+
+// A game given a root of another release or architecture runs on that
+// root's libraries alone, its SDL apart: none of this machine's may fill
+// in for one the root lacks.
+TEST_F(PlayedGame, LoadsNoLibraryFromOutsideItsRoot)
+{
+    if (launcher.runtime_root.empty())
+        GTEST_SKIP() << "the game runs on this machine's own libraries";
+    ASSERT_TRUE(start_game());
+    const std::string root = std::filesystem::weakly_canonical(launcher.runtime_root).string() + "/";
+    const std::string sdl_folder =
+        launcher.sdl_folder.empty() ? root : std::filesystem::weakly_canonical(launcher.sdl_folder).string() + "/";
+    const std::vector<std::string> libraries = loaded_libraries(game->pid);
+    EXPECT_FALSE(libraries.empty()) << "no shared library in the game's memory map";
+    for (const std::string& library : libraries)
+        EXPECT_TRUE(library.rfind(root, 0) == 0 || library.rfind(sdl_folder, 0) == 0)
+            << library << " is neither the root's (" << root << ") nor from " << sdl_folder;
 }
 
 // The libraries that mean an accelerated renderer presents the window: Mesa's

@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 prefix="$scratch/usr"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in games/mordavex lib/games/mordavex/mordavex "${pictures[@]/#/share/games/mordavex/img/}" \
+for file in bin/mordavex lib/games/mordavex/mordavex "${pictures[@]/#/share/games/mordavex/img/}" \
             share/applications/mordavex.desktop \
             share/icons/hicolor/64x64/apps/mordavex.png share/man/man6/mordavex.6 \
             "share/metainfo/$MORDAVEX_APPSTREAM_ID.metainfo.xml"; do
@@ -43,7 +43,7 @@ echo "manual page: renders without warnings"
 
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 path_line=$(sed -n 's/^Path=//p' "$entry")
-[ "$exec_line" = "$prefix/games/mordavex" ] || fail "Exec is $exec_line"
+[ "$exec_line" = "$prefix/bin/mordavex" ] || fail "Exec is $exec_line"
 [ "$path_line" = "$prefix/share/games/mordavex" ] || fail "Path is $path_line"
 
 play_installed "$entry" "$play" "$scratch/play.log"

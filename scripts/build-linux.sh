@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the download that plays on any Linux distribution with glibc 2.31
+# or later and X: writes dist/mordavex-VERSION-linux-x86_64.tar.gz, or with
+# --arch arm64 dist/mordavex-VERSION-linux-aarch64.tar.gz, each one folder of
+# the same name (see linux/download/). Built in a root of Debian 11
+# (linux/debian-root.sh --download, made once with mmdebstrap, so run it as
+# root), whose C library is the oldest the download needs; SDL 1.2 from
+# Debian's source package goes beside the game (linux/build-sdl.sh, built
+# once into the root's cache). MORDAVEX_OUTPUT_DIR moves dist/ elsewhere
+# (the tests build into their own tree).
+# Usage: build-linux.sh [--arch amd64|arm64]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+# The oldest release whose C library the downloads need, and what is built there.
+build_suite=bullseye
+arch=amd64
+case "${1:-}" in
+  "") ;;
+  --arch) arch=${2:?"build-linux: --arch needs an architecture: amd64 or arm64"} ;;
+  *) echo "usage: $0 [--arch amd64|arm64]" >&2; exit 2 ;;
+esac
+case "$arch" in
+  amd64) machine=x86_64 ;;
+  arm64) machine=aarch64 ;;
+  *) echo "build-linux: no download for '$arch': amd64 or arm64" >&2; exit 2 ;;
+esac
+version=$("$root/scripts/version.sh")
+name="mordavex-$version-linux-$machine"
+output=${MORDAVEX_OUTPUT_DIR:-$root}
+# Dated as a build of this commit is, in the root too.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$("$root/scripts/source-date-epoch.sh")}
+export SOURCE_DATE_EPOCH
+
+if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != "$build_suite" ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "build-linux: the download is built in a root of Debian 11 (mmdebstrap, chroot): run it as root" >&2
+    exit 1
+  fi
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/src"
+  if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+    git -C "$root" ls-files -z | (cd "$root" && xargs -0 cp --parents -t "$work/src")
+  else
+    (cd "$root" && find . -path ./dist -prune -o -path './build*' -prune -o -type f -print0 |
+      xargs -0 cp --parents -t "$work/src")
+  fi
+  echo "== the $machine download, in a root of Debian 11"
+  "$root/linux/in-debian-root.sh" --download "$build_suite" "$work" src/scripts/build-linux.sh --arch "$arch"
+  mkdir -p "$output/dist"
+  cp "$work/src/dist/$name.tar.gz" "$output/dist/"
+  ls -l "$output/dist/$name.tar.gz"
+  exit 0
+fi
+
+# In Debian 11 itself (the root above, or a machine of that release).
+"$root/scripts/install-deps.sh" linux-download
+triplet="$machine-linux-gnu"
+echo "== SDL 1.2 for $triplet"
+sdl_prefix=$("$root/linux/build-sdl.sh" "$triplet")
+echo "SDL in $sdl_prefix"
+
+echo "== the game"
+build="$output/build-linux-$machine"
+cross=()
+[ "$arch" = "$(dpkg --print-architecture)" ] ||
+  cross=(-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$machine")
+cmake -S "$root" -B "$build" "${cross[@]}" -DCMAKE_CXX_COMPILER="$triplet-g++" \
+  -DCMAKE_BUILD_TYPE=Release -DMORDAVEX_LINUX_DOWNLOAD=ON -DMORDAVEX_SDL_PREFIX="$sdl_prefix" \
+  -DSDL_INCLUDE_DIR="$sdl_prefix/include/SDL" -DSDL_LIBRARY="$sdl_prefix/lib/libSDL.so" >/dev/null
+cmake --build "$build" --target mordavex -j "$(nproc)"
+
+echo "== the download"
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cmake --install "$build" --prefix "$stage/$name" --strip >/dev/null
+mkdir -p "$output/dist"
+# The same bytes from the same sources: sorted, dated SOURCE_DATE_EPOCH,
+# owned by nobody in particular, with the modes git gives files.
+tar -C "$stage" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+  --mode=u+rwX,go=rX -cf - "$name" | gzip -9n > "$output/dist/$name.tar.gz"
+ls -l "$output/dist/$name.tar.gz"
