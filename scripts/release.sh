@@ -11,6 +11,9 @@
 #                                            package, its amd64 .deb and -dbgsym
 #   mordavex-VERSION-windows-x64.zip, mordavex-VERSION-windows-x64-setup.exe
 #   mordavex-VERSION-web.zip                 the page, for any static host
+#   mordavex-VERSION-linux-x86_64.tar.gz, mordavex-VERSION-linux-aarch64.tar.gz
+#                                            the game for any Linux distribution
+#                                            with glibc 2.31 or later and X
 # The .buildinfo and .changes beside them say when and on what the packages
 # were built, so they differ from build to build and have no checksum here.
 set -euo pipefail
@@ -33,6 +36,8 @@ dist=${MORDAVEX_OUTPUT_DIR:-$root}/dist
 native=$(dpkg --print-architecture)
 # 64-bit ARM, and 32-bit ARM as Raspberry Pi OS (32-bit) runs on a Pi 2 and later.
 other_arches=(arm64 armhf)
+# The downloads for any distribution, by Debian's names for their architectures.
+linux_download_arches=(amd64 arm64)
 rm -rf "$dist"
 "$root/scripts/build-deb.sh"
 for arch in "${other_arches[@]}"; do
@@ -41,6 +46,9 @@ done
 "$root/scripts/build-deb.sh" --suite trixie
 "$root/scripts/build-windows.sh"
 "$root/scripts/build-web.sh"
+for arch in "${linux_download_arches[@]}"; do
+  "$root/scripts/build-linux.sh" --arch "$arch"
+done
 
 echo "== the sources and the page"
 cp "$dist/mordavex_$version.orig.tar.gz" "$dist/mordavex-$version.tar.gz"
@@ -59,7 +67,8 @@ downloads+=("trixie/mordavex_$version.orig.tar.gz" "trixie/mordavex_$version-1.d
             "trixie/mordavex_$version-1.debian.tar.xz"
             "trixie/mordavex_$version-1_$native.deb" "trixie/mordavex-dbgsym_$version-1_$native.deb"
             "mordavex-$version-windows-x64.zip" "mordavex-$version-windows-x64-setup.exe"
-            "mordavex-$version-web.zip")
+            "mordavex-$version-web.zip"
+            "mordavex-$version-linux-x86_64.tar.gz" "mordavex-$version-linux-aarch64.tar.gz")
 (cd "$dist" && sha256sum "${downloads[@]}" > SHA256SUMS)
 echo "== $dist/SHA256SUMS"
 cat "$dist/SHA256SUMS"

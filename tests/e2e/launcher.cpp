@@ -90,8 +90,7 @@ SplitOutput split_by_line_starts(const std::vector<std::string>& starts, const s
 //   runtime_root  a Debian root whose libraries it runs with: another
 //                 architecture's, through `emulator` (qemu's user mode), or
 //                 another release's, through that root's own loader in
-//                 `library_dir` (the root's multiarch folder, or its
-//                 folders, colon-separated, where /lib and /usr/lib are apart)
+//                 `library_dir` (the root's multiarch folder)
 Launcher program_launcher(const Settings& settings)
 {
     Launcher launcher;
@@ -132,19 +131,9 @@ Launcher program_launcher(const Settings& settings)
         launcher.command = {emulator, game};
         launcher.environment["QEMU_LD_PREFIX"] = runtime_root;
     } else if (!runtime_root.empty()) {
-        // A release that keeps libraries in /lib and /usr/lib apart names both.
-        std::vector<std::string> library_folders;
-        std::string library_path_in_root;
+        const std::string libraries = runtime_root + "/" + setting(settings, "library_dir");
         std::string loader;
-        std::istringstream folders(setting(settings, "library_dir"));
-        for (std::string folder; std::getline(folders, folder, ':');) {
-            const std::string libraries = runtime_root + "/" + folder;
-            library_folders.push_back(libraries);
-            // libpulse finds its private library by a RUNPATH, which names a
-            // folder of this machine's, not the root's: the root's is named here.
-            library_path_in_root += (library_path_in_root.empty() ? "" : ":") + libraries + ":" + libraries + "/pulseaudio";
-            if (!std::filesystem::is_directory(libraries))
-                continue;
+        if (std::filesystem::is_directory(libraries)) {
             for (const auto& file : std::filesystem::directory_iterator(libraries)) {
                 const std::string file_name = file.path().filename().string();
                 if (file_name.rfind("ld-linux", 0) == 0 && !file.is_symlink())
@@ -152,12 +141,12 @@ Launcher program_launcher(const Settings& settings)
             }
         }
         if (loader.empty())
-            launcher.unavailable = "no loader in '" + runtime_root + "/" + setting(settings, "library_dir") +
-                                   "' (library_dir in the platform file)";
-        launcher.command = {loader, "--library-path", library_path_in_root, game};
+            launcher.unavailable = "no loader in '" + libraries + "' (library_dir in the platform file)";
+        // libpulse finds its private library by a RUNPATH, which names a folder
+        // of this machine's, not the root's: the root's is named here.
+        launcher.command = {loader, "--library-path", libraries + ":" + libraries + "/pulseaudio", game};
         // Mesa's drivers from the root too, should a player ask SDL2 for OpenGL.
-        if (!library_folders.empty())
-            launcher.environment["LIBGL_DRIVERS_PATH"] = library_folders.back() + "/dri";
+        launcher.environment["LIBGL_DRIVERS_PATH"] = libraries + "/dri";
     }
 #if defined(__SANITIZE_ADDRESS__)
     // SDL2 under sdl12-compat may load Mesa's driver and unload it before
