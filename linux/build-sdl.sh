@@ -46,7 +46,7 @@ grep -q '_Xconst long \*data' "$src/src/video/x11/SDL_x11sym.h" ||
    --disable-video-fbcon --disable-video-directfb --disable-video-svga --disable-video-ggi --disable-video-aalib \
    --disable-video-caca --disable-video-ps3 --disable-input-tslib --disable-nasm \
    --disable-audio --disable-cdrom --disable-joystick \
-   CFLAGS="-g -O2 -ffile-prefix-map=$src/=" >&2 &&
+   CFLAGS="-g -O2 -ffile-prefix-map=$work=." >&2 &&
    make -j "$(nproc)" >&2 && make install >&2)
 "$triplet-strip" --strip-unneeded "$(readlink -f "$prefix/lib/libSDL-1.2.so.0")"
 
