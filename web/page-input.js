@@ -1,10 +1,11 @@
 // The page's input, which its own script owns: the pointer (mouse, pen and finger alike), keys, focus and visibility, and the controls, handed to the game's SDL as the facts a desktop's window system hands it.
 //
-// What SDL is handed waits in a queue that its video driver reads when SDL
-// pumps its events (web/sdl/SDL_canvasvideo.c): four numbers an entry, in
-// SDL's own terms. The driver knows the canvas, this queue and SDL; which
-// key a finger or "New table" stands for is the page's to know, and the
-// game tells it (web/main.cpp).
+// What SDL is handed goes to the game's worker, a batch at a time, and
+// waits there in a queue that its video driver reads when SDL pumps its
+// events (web/sdl/SDL_canvasvideo.c): four numbers an entry, in SDL's own
+// terms. The driver knows the canvas, this queue and SDL; which key a
+// finger or "New table" stands for is the page's to know, and the game
+// tells it (web/main.cpp).
 var SDL_MOTION = 1, SDL_BUTTON = 2, SDL_KEY = 3, SDL_ACTIVE = 4;
 // SDL_active.h: what a window has of the player.
 var SDL_APPMOUSEFOCUS = 0x01, SDL_APPINPUTFOCUS = 0x02, SDL_APPACTIVE = 0x04;
@@ -43,17 +44,28 @@ function browsers_own(event) {
 
 // Listens to the page for the game: `canvas` is the room, `controls` the
 // page's {newTable, fullScreen} buttons (fullScreen may be missing), and
-// `toggle_full_screen` what its key and button do. Returns {play(queue,
-// keys), stop()}: nothing is handed to SDL before play or after stop.
+// `toggle_full_screen` what its key and button do. Returns {play(send,
+// keys), stop()}: `send` takes each batch of SDL's events; nothing is handed
+// to SDL before play or after stop.
 function page_input(canvas, controls, toggle_full_screen) {
-  var queue = null;  // SDL's, while the game plays
+  var send = null;   // to SDL, while the game plays
+  var queue = null;  // what goes to SDL at the end of this turn of the page's
   var keys = null;   // the game's: {slam, newTable}
   var last_point = null;  // where the pointer was last seen over the room, in canvas pixels
   var fingers = [];  // fingers and pens down on the room, by pointer id; the first steers
   var mouse_held = 0;  // the browser's button bits SDL was told are held
 
   function hand(kind, a, b) {
-    if (!queue) return;
+    if (!send) return;
+    if (!queue) {
+      // One message for all that one event, or one turn, hands over.
+      queue = [];
+      queueMicrotask(function() {
+        var batch = queue;
+        queue = null;
+        if (send) send(batch);
+      });
+    }
     var last = queue[queue.length - 1];
     // Moves in a row are one move to where the last ended, as a desktop's
     // window system compresses them.
@@ -185,14 +197,14 @@ function page_input(canvas, controls, toggle_full_screen) {
   }
 
   return {
-    play: function(sdl_queue, game_keys) {
-      queue = sdl_queue;
+    play: function(send_to_sdl, game_keys) {
+      send = send_to_sdl;
       keys = game_keys;
       // The pointer resting over the room when the game starts is where it is.
       if (last_point) hand(SDL_MOTION, last_point[0], last_point[1]);
     },
     stop: function() {
-      queue = null;
+      send = null;
       keys = null;
     },
   };

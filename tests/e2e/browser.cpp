@@ -130,9 +130,12 @@ void note_event(Browser& browser, const std::string& message)
 }
 
 // The canvas's pixels, without alpha, as base64: one string over the pipe.
+// The game draws on it from its worker, so the page sees what it shows as
+// any picture: copied onto a canvas of its own.
 constexpr const char* read_canvas =
-    "(() => { const c = document.getElementById('canvas');"
-    " const d = c.getContext('2d').getImageData(0, 0, 640, 480).data; const rgb = [];"
+    "(() => { const copy = document.createElement('canvas'); copy.width = 640; copy.height = 480;"
+    " const context = copy.getContext('2d'); context.drawImage(document.getElementById('canvas'), 0, 0);"
+    " const d = context.getImageData(0, 0, 640, 480).data; const rgb = [];"
     " for (let i = 0; i < d.length; i += 4) rgb.push(String.fromCharCode(d[i], d[i + 1], d[i + 2]));"
     " return btoa(rgb.join('')); })()";
 

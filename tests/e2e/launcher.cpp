@@ -234,6 +234,9 @@ Launcher devtools_page_launcher(const Settings& settings)
     launcher.view = View::devtools;
     launcher.plays_a_page = true;
     launcher.can = page_capabilities(page_key_names());
+    // A headless browser shows a hidden tab's canvas as it last was: what
+    // the game's worker draws meanwhile is seen once the tab is back.
+    launcher.can.frames_while_away = false;
     launcher.unavailable = page_unavailable(setting(settings, "game"));
     return launcher;
 }

@@ -24,6 +24,7 @@ struct Capabilities {
     bool arguments = true;            // a command line for the game
     bool environment = true;          // variables for the game, SDL_VIDEODRIVER among them
     bool close_request = true;        // a window manager's request to close
+    bool frames_while_away = true;    // what the game draws while the player has turned away can be seen
     std::vector<std::string> keys;    // the keys it can press, named as X names them; empty: any
     bool windows_installer = false;   // an installer of the game's, run with the game's own runtime
 };

@@ -99,9 +99,15 @@ TEST_F(PlayedGame, SpaceHeldAsTheWindowLosesTheKeyboardIsLetGo)
     view.key("space", true);
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == lowest_y; }));
     view.focus(false);
-    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }))
-        << "the fist stayed down after the window lost the keyboard";
-    view.focus(true);
+    if (launcher.can.frames_while_away) {
+        EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }))
+            << "the fist stayed down after the window lost the keyboard";
+        view.focus(true);
+    } else {
+        view.focus(true);  // Space still held, as far as the browser knows
+        EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }))
+            << "the fist stayed down after the window lost the keyboard";
+    }
     view.key("space", false);  // let go elsewhere, long ago: nothing more happens
     // A frame apart: X would take a release and a press at once for a held key's repeat.
     view.move_pointer(20, 100);

@@ -178,14 +178,25 @@ INSTANTIATE_TEST_SUITE_P(Page, ServedBy,
                                                 FileServer::Encoding::gz_files_marked}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A browser without DecompressionStream (Safari before 16.4, Firefox before
-// 113) is told plainly that it is too old, where the pictures come gzipped;
-// where the host has had the browser unpack them, it plays.
-TEST_F(PlayedGame, ABrowserWithoutDecompressionStreamIsToldItIsTooOld)
+// A browser without what the page needs is told plainly that it is too old:
+// one that cannot give a worker the canvas (Firefox before 105, Safari
+// before 16.4), or, where the pictures come gzipped, one without
+// DecompressionStream (Firefox before 113); where the host has had the
+// browser unpack them, that one plays.
+struct MissingFeature {
+    const char* name;
+    const char* hiding;  // the script that hides it, run before the page's own
+};
+
+void PrintTo(const MissingFeature& feature, std::ostream* out) { *out << feature.name; }
+
+class WithoutAFeature : public PlayedGame, public ::testing::WithParamInterface<MissingFeature> {};
+
+TEST_P(WithoutAFeature, ABrowserIsToldItIsTooOld)
 {
     ASSERT_TRUE(launch());
     ASSERT_FALSE(send_command(*browser, "Page.addScriptToEvaluateOnNewDocument",
-                              "{\"source\":\"delete window.DecompressionStream\"}")
+                              std::string("{\"source\":\"") + GetParam().hiding + "\"}")
                      .empty());
     ASSERT_FALSE(send_command(*browser, "Page.reload", "{\"ignoreCache\":true}").empty());
     ASSERT_TRUE(wait_until([&] { return status_line(*browser).find("too old") != std::string::npos; }))
@@ -193,7 +204,16 @@ TEST_F(PlayedGame, ABrowserWithoutDecompressionStreamIsToldItIsTooOld)
     const std::string said = status_line(*browser);
     EXPECT_NE(said.find("Firefox 113, Safari 16.4 and later"), std::string::npos) << said;
     EXPECT_EQ(said.find("Reload"), std::string::npos) << said;
+    EXPECT_EQ(evaluate(*browser, "document.getElementById('status').dataset.exitStatus"), "1");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Page, WithoutAFeature,
+    ::testing::Values(MissingFeature{"DecompressionStream", "delete window.DecompressionStream"},
+                      MissingFeature{"OffscreenCanvas", "delete window.OffscreenCanvas"},
+                      MissingFeature{"TransferControlToOffscreen",
+                                     "delete HTMLCanvasElement.prototype.transferControlToOffscreen"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayedGame, ABrowserWithoutDecompressionStreamPlaysWhereTheHostUnpacks)
 {

@@ -1,4 +1,4 @@
-/* SDL's video in the page: the screen surface shown on the page's canvas, and what the page's script hands SDL (the pointer, buttons, keys, focus) as SDL's events. */
+/* SDL's video in the page's game: the screen surface shown on the canvas the page hands it (Module.canvas, an OffscreenCanvas in the game's worker), and what the page's script hands SDL (the pointer, buttons, keys, focus) as SDL's events. */
 #include "SDL_config.h"
 
 #include "SDL_video.h"
@@ -8,16 +8,12 @@
 #include "../../events/SDL_events_c.h"
 
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 /* As SDL's own drivers name the device their functions work on. */
 #undef _THIS
 #define _THIS SDL_VideoDevice *this
 
 #define CANVAS_DRIVER_NAME "canvas"
-
-/* The canvas the screen is shown on, as the page names it. */
-static const char canvas_target[] = "#canvas";
 
 /* The screen's pixels are laid out as the canvas's are, R, G, B and then a
    byte SDL leaves alone, which the canvas reads as opacity. */
@@ -63,16 +59,19 @@ static int CANVAS_Available(void)
 }
 
 /* A browser short of memory may take a hidden page's canvas away, and
-   gives it back blank. */
-EM_JS(void, watch_canvas, (const char *canvas_target), {
-	var canvas = document.querySelector(UTF8ToString(canvas_target));
+   gives it back blank; so may a canvas whose room was resized, in some
+   browsers (the page says so). */
+EM_JS(void, watch_canvas, (void), {
+	var canvas = Module['canvas'];
 	var restored = Module['canvasRestored'] = function() { Module['canvasBlank'] = true; };
-	canvas.addEventListener('contextrestored', restored);
+	if (canvas.addEventListener) canvas.addEventListener('contextrestored', restored);
 });
 
-EM_JS(void, stop_watching_canvas, (const char *canvas_target), {
-	var canvas = document.querySelector(UTF8ToString(canvas_target));
-	if (Module['canvasRestored']) canvas.removeEventListener('contextrestored', Module['canvasRestored']);
+EM_JS(void, stop_watching_canvas, (void), {
+	var canvas = Module['canvas'];
+	if (Module['canvasRestored'] && canvas.removeEventListener) {
+		canvas.removeEventListener('contextrestored', Module['canvasRestored']);
+	}
 	Module['canvasRestored'] = null;
 });
 
@@ -125,7 +124,7 @@ static int CANVAS_VideoInit(_THIS, SDL_PixelFormat *vformat)
 	vformat->Rmask = red_mask;
 	vformat->Gmask = green_mask;
 	vformat->Bmask = blue_mask;
-	watch_canvas(canvas_target);
+	watch_canvas();
 	return 0;
 }
 
@@ -136,6 +135,14 @@ static SDL_Rect **CANVAS_ListModes(_THIS, SDL_PixelFormat *format, Uint32 flags)
 	/* Any size, at the canvas's own depth; SDL converts other depths. */
 	return format->BitsPerPixel == screen_bits ? (SDL_Rect **)-1 : NULL;
 }
+
+/* The canvas sized to the screen. A size set empties the canvas, even the
+   size it has, and WebKit's then shows nothing more that is drawn on it. */
+EM_JS(void, size_canvas, (int width, int height), {
+	var canvas = Module['canvas'];
+	if (canvas.width !== width) canvas.width = width;
+	if (canvas.height !== height) canvas.height = height;
+});
 
 static SDL_Surface *CANVAS_SetVideoMode(_THIS, SDL_Surface *current, int width, int height, int bpp, Uint32 flags)
 {
@@ -164,16 +171,23 @@ static SDL_Surface *CANVAS_SetVideoMode(_THIS, SDL_Surface *current, int width, 
 	current->flags = flags & SDL_FULLSCREEN;
 	current->pitch = (Uint16)(width * screen_bytes);
 	current->pixels = pixels;
-	emscripten_set_canvas_element_size(canvas_target, width, height);
+	size_canvas(width, height);
 	return current;
 }
 
 /* Copies a part of what the canvas shows onto it, straight from the
-   program's memory. */
-EM_JS(void, put_on_canvas, (const char *target, const void *pixels, int width, int height, int x, int y, int w, int h), {
-	var canvas = document.querySelector(UTF8ToString(target));
+   program's memory. (Its context is asked for once: some browsers refuse a
+   second request for an OffscreenCanvas's.) */
+EM_JS(void, put_on_canvas, (const void *pixels, int width, int height, int x, int y, int w, int h), {
+	var context = Module['canvasContext'] || (Module['canvasContext'] = Module['canvas'].getContext('2d'));
 	var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-	canvas.getContext('2d').putImageData(image, 0, 0, x, y, w, h);
+	context.putImageData(image, 0, 0, x, y, w, h);
+});
+
+/* Whoever shows the canvas may want to know that it changed (the page
+   does). */
+EM_JS(void, tell_canvas_drawn, (void), {
+	if (Module['canvasDrawn']) Module['canvasDrawn']();
 });
 
 EM_JS(int, canvas_was_blanked, (), {
@@ -188,7 +202,7 @@ EM_JS(int, canvas_was_blanked, (), {
 static void CANVAS_UpdateRects(_THIS, int numrects, SDL_Rect *rects)
 {
 	struct SDL_PrivateVideoData *page = this->hidden;
-	int i, row, column;
+	int i, row, column, drew = 0;
 	if (canvas_was_blanked()) {
 		SDL_memset(page->shown, 0, (size_t)page->width * page->height * screen_bytes);
 	}
@@ -217,8 +231,11 @@ static void CANVAS_UpdateRects(_THIS, int numrects, SDL_Rect *rects)
 				shown[column] = drawn[column] | opaque;
 			}
 		}
-		put_on_canvas(canvas_target, page->shown, page->width, page->height, left, top, right - left + 1,
-		              bottom - top + 1);
+		put_on_canvas(page->shown, page->width, page->height, left, top, right - left + 1, bottom - top + 1);
+		drew = 1;
+	}
+	if (drew) {
+		tell_canvas_drawn();
 	}
 }
 
@@ -232,7 +249,7 @@ static int CANVAS_SetColors(_THIS, int firstcolor, int ncolors, SDL_Color *color
 }
 
 EM_JS(void, set_page_title, (const char *title), {
-	document.title = UTF8ToString(title);
+	if (Module['setTitle']) Module['setTitle'](UTF8ToString(title));
 });
 
 static void CANVAS_SetCaption(_THIS, const char *title, const char *icon)
@@ -299,7 +316,7 @@ static int CANVAS_ShowWMCursor(_THIS, WMcursor *cursor)
 
 static void CANVAS_VideoQuit(_THIS)
 {
-	stop_watching_canvas(canvas_target);
+	stop_watching_canvas();
 	if (this->screen != NULL && this->screen->pixels == this->hidden->pixels) {
 		this->screen->pixels = NULL;
 	}
