@@ -136,8 +136,8 @@ static SDL_Rect **CANVAS_ListModes(_THIS, SDL_PixelFormat *format, Uint32 flags)
 	return format->BitsPerPixel == screen_bits ? (SDL_Rect **)-1 : NULL;
 }
 
-/* The canvas sized to the screen. A size set empties the canvas, even the
-   size it has, and WebKit's then shows nothing more that is drawn on it. */
+/* The canvas sized to the screen. Setting a size empties the canvas, even
+   the size it has, so only a new one is set. */
 EM_JS(void, size_canvas, (int width, int height), {
 	var canvas = Module['canvas'];
 	if (canvas.width !== width) canvas.width = width;
