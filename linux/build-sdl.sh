@@ -10,12 +10,12 @@ set -euo pipefail
 triplet=${1:?"usage: $0 TRIPLET [CACHE_DIR]"}
 cache=${2:-$("$(dirname "$0")/../scripts/cache-dir.sh")}
 scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
-# Named after what goes into it: this script's, sdl-source.sh's and
-# cache-slot.sh's bytes, and the compiler's version, so that a changed
-# recipe or compiler builds anew; a new build removes the old ones.
+# Named after what goes into it: this script's and sdl-source.sh's bytes,
+# and the compiler's version, so that a changed recipe or compiler builds
+# anew (scripts/cache-slot.sh says when the old ones go).
 compiler=$("$triplet-gcc" -dumpfullversion 2>/dev/null || true)
 [ -n "$compiler" ] || { echo "build-sdl: no C compiler for $triplet ($triplet-gcc)" >&2; exit 1; }
-recipe=$( (cat "$0" "$scripts/sdl-source.sh" "$scripts/cache-slot.sh"; echo "$compiler") | sha256sum | cut -c1-12)
+recipe=$( (cat "$0" "$scripts/sdl-source.sh"; echo "$compiler") | sha256sum | cut -c1-12)
 . "$scripts/cache-slot.sh"
 cache_slot "$cache/sdl-1.2.15-$triplet" "$recipe"
 prefix=$cache_prefix

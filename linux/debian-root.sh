@@ -18,8 +18,8 @@
 #   its C library and X's, which qemu's user mode runs.
 # Named after its recipe: the release, the architectures, the mirror, the
 # packages asked for and these scripts' bytes; what it got is in its
-# .packages. A new one removes the older roots of its kind. Nothing changes
-# a root once it is made: builds bind-mount their own folder on its /build
+# .packages. Older roots of its kind go as scripts/cache-slot.sh says, never
+# while in use. Nothing changes a root once it is made: builds bind-mount their own folder on its /build
 # (linux/in-debian-root.sh).
 # Usage: debian-root.sh [--download | --bare] SUITE [ARCH]
 set -euo pipefail
@@ -36,7 +36,7 @@ cache=$("$scripts/cache-dir.sh" roots)
 variant=apt
 hooks=()
 # The architectures the downloads are built for, as Debian names them.
-download_arches=(amd64 arm64)
+read -ra download_arches <<< "$("$scripts/platforms.sh" arches downloads)"
 if [ "$purpose" = download ]; then
   packages=$("$scripts/install-deps.sh" --list linux-download | paste -sd,)
   architectures=$native
@@ -74,7 +74,7 @@ else
   kind="$cache/debian-cross-$suite-$native-$arch"
 fi
 mirror=$("$scripts/debian-mirror.sh")
-recipe=$( (cat "$0" "$scripts/cache-slot.sh"; echo "$purpose $suite $architectures $mirror $packages") | sha256sum | cut -c1-12)
+recipe=$( (cat "$0"; echo "$purpose $suite $architectures $mirror $packages") | sha256sum | cut -c1-12)
 . "$scripts/cache-slot.sh"
 cache_slot "$kind" "$recipe"
 root=$cache_prefix

@@ -24,6 +24,9 @@ fi
 if [ -z "${MORDAVEX_ROOT_MOUNTS_OWN:-}" ]; then
   "$(dirname "$0")/../scripts/install-deps.sh" cross-deb >&2
   root=$("$(dirname "$0")/debian-root.sh" "${purpose[@]}" "$suite")
+  # In use until the command ends: the cache keeps it so.
+  . "$(dirname "$0")/../scripts/cache-slot.sh"
+  cache_hold "$root"
   cache="$("$(dirname "$0")/../scripts/cache-dir.sh")/$(basename "$root").cache"
   mkdir -p "$cache" "$folder/home/cache" "$folder/tmp"
   # The command's mounts are its own and go when it ends: commands in the

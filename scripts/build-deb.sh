@@ -13,22 +13,40 @@
 # With --suite SUITE (trixie, say), builds them all for another Debian release
 # instead, by this same script run in a root of that release
 # (linux/in-debian-root.sh), and writes them into dist/SUITE/. The machine's
-# own release is the default, and its packages go into dist/ itself.
+# own release is the default, and its packages go into dist/ itself. The
+# releases and architectures it builds for are those of linux/platforms.
 # MORDAVEX_OUTPUT_DIR moves dist/ elsewhere (the tests build into their own tree).
-# Usage: build-deb.sh [--arch ARCH | --suite SUITE]
+# Usage: build-deb.sh [--arch ARCH] [--suite SUITE]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dist=${MORDAVEX_OUTPUT_DIR:-$root}/dist
-native=$(dpkg --print-architecture)
+native=$("$root/scripts/platforms.sh" native-arch)
 arch=$native
-native_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+native_suite=$("$root/scripts/platforms.sh" native-release)
 suite=$native_suite
-case "${1:-}" in
-  "") ;;
-  --arch) arch=${2:?"build-deb: --arch needs an architecture, such as arm64"} ;;
-  --suite) suite=${2:?"build-deb: --suite needs a Debian release's codename, such as trixie"} ;;
-  *) echo "usage: $0 [--arch ARCH | --suite SUITE]" >&2; exit 2 ;;
-esac
+usage="usage: $0 [--arch ARCH] [--suite SUITE]"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --arch) arch=${2:?"build-deb: --arch needs an architecture, such as arm64"}; shift 2 ;;
+    --suite) suite=${2:?"build-deb: --suite needs a Debian release's codename, such as trixie"}; shift 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+done
+# Each release's package declares the Debian Policy of its release, which
+# that release's lintian checks it against.
+standards_version=$("$root/scripts/platforms.sh" policy "$suite" 2>/dev/null) || {
+  echo "build-deb: Debian '$suite' is not among the releases in linux/platforms: add it there" >&2; exit 1; }
+if [ "$arch" != "$native" ] && ! "$root/scripts/platforms.sh" machine "$arch" >/dev/null 2>&1; then
+  echo "build-deb: '$arch' is not among the architectures in linux/platforms: add it there" >&2
+  exit 1
+fi
+# The cross-building root is of this machine's release: another release's
+# packages for another architecture are built on that release itself.
+if [ "$arch" != "$native" ] && [ "$suite" != "$native_suite" ]; then
+  echo "build-deb: cannot cross-build for $arch on Debian $suite here, only on Debian $native_suite:" \
+    "run build-deb.sh --arch $arch on a machine of Debian $suite" >&2
+  exit 1
+fi
 if { [ "$arch" != "$native" ] || [ "$suite" != "$native_suite" ]; } && [ "$(id -u)" -ne 0 ]; then
   echo "build-deb: a build for $arch on Debian $suite makes and enters a root of its own (mmdebstrap, chroot): run it as root" >&2
   exit 1
@@ -60,15 +78,6 @@ fi
 
 "$root/scripts/install-deps.sh" deb
 [ "$arch" = "$native" ] || "$root/scripts/install-deps.sh" cross-deb
-
-# Each release's package declares the Debian Policy of its release, which
-# that release's lintian checks it against.
-declare -A policy_of_release=([bookworm]=4.6.2 [trixie]=4.7.2)
-standards_version=${policy_of_release[$suite]:-}
-if [ -z "$standards_version" ]; then
-  echo "build-deb: no Debian Policy version known for Debian '$suite': add it to policy_of_release" >&2
-  exit 1
-fi
 
 # The version, the homepage and the maintainer are set once, in CMakeLists.txt.
 version=$("$root/scripts/version.sh")
@@ -125,17 +134,16 @@ else
   mount --bind "$work/cross" "$cross_root/build"
   mount -t proc proc "$cross_root/proc"
   trap 'umount -l "$cross_root/proc" 2>/dev/null || true; umount -l "$cross_root/build" 2>/dev/null || true; rm -rf "$work"' EXIT
-  in_root=(chroot "$cross_root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/build/home TMPDIR=/build/tmp LC_ALL=C.UTF-8
+  in_root=(chroot "$cross_root" env -i --chdir="/build/mordavex-$version" PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/build/home TMPDIR=/build/tmp LC_ALL=C.UTF-8
            DEBIAN_FRONTEND=noninteractive)
   # Dated as the native build is: by a release's SOURCE_DATE_EPOCH, else by the changelog.
   [ -z "${SOURCE_DATE_EPOCH:-}" ] || in_root+=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
   # The root holds the build dependencies debian/control declares; nothing
   # is installed into it once made.
-  "${in_root[@]}" sh -c "cd /build/mordavex-$version && dpkg-checkbuilddeps -a $arch" >"$work/build-deps.log" 2>&1 || {
+  "${in_root[@]}" dpkg-checkbuilddeps -a "$arch" >"$work/build-deps.log" 2>&1 || {
     cat "$work/build-deps.log"
     echo "build-deb: the root for $arch lacks build dependencies: add them to linux/debian-root.sh" >&2; exit 1; }
-  "${in_root[@]}" sh -c "cd /build/mordavex-$version && dpkg-buildpackage -a $arch -B -us -uc" \
-    >"$work/build.log" 2>&1 || {
+  "${in_root[@]}" dpkg-buildpackage -a "$arch" -B -us -uc >"$work/build.log" 2>&1 || {
     cat "$work/build.log"; echo "build-deb: dpkg-buildpackage -a $arch failed" >&2; exit 1; }
   cp "$work"/cross/mordavex{,-dbgsym}_*_"$arch".* "$work/"
   rm -f "$dist"/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}

@@ -8,21 +8,23 @@
 # Debian's source package goes beside the game (linux/build-sdl.sh, built
 # once into the root's cache). MORDAVEX_OUTPUT_DIR moves dist/ elsewhere
 # (the tests build into their own tree).
-# Usage: build-linux.sh [--arch amd64|arm64]
+# Usage: build-linux.sh [--arch ARCH]   (the architectures of linux/platforms with downloads)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+platforms="$root/scripts/platforms.sh"
 # The oldest release whose C library the downloads need, and what is built there.
-build_suite=bullseye
-arch=amd64
-case "${1:-}" in
-  "") ;;
-  --arch) arch=${2:?"build-linux: --arch needs an architecture: amd64 or arm64"} ;;
-  *) echo "usage: $0 [--arch amd64|arm64]" >&2; exit 2 ;;
-esac
-case "$arch" in
-  amd64) machine=x86_64 ;;
-  arm64) machine=aarch64 ;;
-  *) echo "build-linux: no download for '$arch': amd64 or arm64" >&2; exit 2 ;;
+build_suite=$("$platforms" releases downloads-built)
+download_arches=$("$platforms" arches downloads)
+arch=$("$platforms" native-arch)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --arch) arch=${2:?"build-linux: --arch needs an architecture: $download_arches"}; shift 2 ;;
+    *) echo "usage: $0 [--arch ARCH]  (ARCH: $download_arches)" >&2; exit 2 ;;
+  esac
+done
+case " $download_arches " in
+  *" $arch "*) machine=$("$platforms" machine "$arch") ;;
+  *) echo "build-linux: no download for '$arch': $download_arches (linux/platforms)" >&2; exit 2 ;;
 esac
 version=$("$root/scripts/version.sh")
 name="mordavex-$version-linux-$machine"
@@ -31,7 +33,7 @@ output=${MORDAVEX_OUTPUT_DIR:-$root}
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$("$root/scripts/source-date-epoch.sh")}
 export SOURCE_DATE_EPOCH
 
-if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != "$build_suite" ]; then
+if [ "$("$platforms" native-release)" != "$build_suite" ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "build-linux: the download is built in a root of Debian 11 (mmdebstrap, chroot): run it as root" >&2
     exit 1
@@ -63,7 +65,7 @@ echo "SDL in $sdl_prefix"
 echo "== the game"
 build="$output/build-linux-$machine"
 cross=()
-[ "$arch" = "$(dpkg --print-architecture)" ] ||
+[ "$arch" = "$("$platforms" native-arch)" ] ||
   cross=(-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$machine")
 cmake -S "$root" -B "$build" "${cross[@]}" -DCMAKE_CXX_COMPILER="$triplet-g++" \
   -DCMAKE_BUILD_TYPE=Release -DMORDAVEX_LINUX_DOWNLOAD=ON -DMORDAVEX_SDL_PREFIX="$sdl_prefix" \

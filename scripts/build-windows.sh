@@ -8,8 +8,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" windows
 
-version=$("$root/scripts/version.sh")
-name="mordavex-$version-windows-x64"
 output=${MORDAVEX_OUTPUT_DIR:-$root}
 build="$output/build-windows"
 dist="$output/dist"
@@ -26,6 +24,7 @@ echo "== the game"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/windows/toolchain-mingw64.cmake" \
   -DMORDAVEX_SDL_PREFIX="$sdl_prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)"
+name=$(cat "$build/download-name")
 
 echo "== the zip and the installer"
 stage=$(mktemp -d)

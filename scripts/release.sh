@@ -6,26 +6,28 @@
 #   mordavex_VERSION-1.dsc, .debian.tar.xz   the Debian source package
 #   mordavex_VERSION-1_amd64.deb, mordavex-dbgsym_VERSION-1_amd64.deb  (this machine's architecture)
 #   mordavex_VERSION-1_ARCH.deb, mordavex-dbgsym_VERSION-1_ARCH.deb
-#                                            the same for each of `other_arches`
-#   trixie/                                  the same for Debian 13: its source
-#                                            package, its amd64 .deb and -dbgsym
+#                                            the same for each other architecture
+#   SUITE/                                   the same for each other Debian release:
+#                                            its source package, its .deb and -dbgsym
 #   mordavex-VERSION-windows-x64.zip, mordavex-VERSION-windows-x64-setup.exe
 #   mordavex-VERSION-web.zip                 the page, for any static host
-#   mordavex-VERSION-linux-x86_64.tar.gz, mordavex-VERSION-linux-aarch64.tar.gz
-#                                            the game for any Linux distribution
+#   mordavex-VERSION-linux-MACHINE.tar.gz    the game for any Linux distribution
 #                                            with glibc 2.31 or later and X
-# The .buildinfo and .changes beside them say when and on what the packages
+#                                            (x86_64, aarch64)
+# The releases and architectures are those of linux/platforms. The
+# .buildinfo and .changes beside them say when and on what the packages
 # were built, so they differ from build to build and have no checksum here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-"$root/scripts/install-deps.sh" release
-
+# Refused first, before anything is installed or built.
 if [ -n "$(git status --porcelain)" ]; then
   echo "release: the working tree differs from the last commit; commit or stash first:" >&2
   git status --short >&2
   exit 1
 fi
+"$root/scripts/install-deps.sh" release
+
 # Every date in every download is the last commit's.
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
@@ -33,20 +35,27 @@ version=$("$root/scripts/version.sh")
 echo "== release $version of $(git rev-parse --short HEAD), dated $(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T') UTC"
 
 dist=${MORDAVEX_OUTPUT_DIR:-$root}/dist
-native=$(dpkg --print-architecture)
-# 64-bit ARM, and 32-bit ARM as Raspberry Pi OS (32-bit) runs on a Pi 2 and later.
-other_arches=(arm64 armhf)
-# The downloads for any distribution, by Debian's names for their architectures.
-linux_download_arches=(amd64 arm64)
+platforms="$root/scripts/platforms.sh"
+native=$("$platforms" native-arch)
+native_suite=$("$platforms" native-release)
+read -ra other_arches <<< "$("$platforms" arches packages)"
+other_suites=()
+for suite in $("$platforms" releases packages); do
+  [ "$suite" = "$native_suite" ] || other_suites+=("$suite")
+done
+read -ra download_arches <<< "$("$platforms" arches downloads)"
 rm -rf "$dist"
 "$root/scripts/build-deb.sh"
 for arch in "${other_arches[@]}"; do
   "$root/scripts/build-deb.sh" --arch "$arch"
 done
-"$root/scripts/build-deb.sh" --suite trixie
+for suite in "${other_suites[@]}"; do
+  "$root/scripts/build-deb.sh" --suite "$suite"
+done
 "$root/scripts/build-windows.sh"
+windows=$(cat "${MORDAVEX_OUTPUT_DIR:-$root}/build-windows/download-name")
 "$root/scripts/build-web.sh"
-for arch in "${linux_download_arches[@]}"; do
+for arch in "${download_arches[@]}"; do
   "$root/scripts/build-linux.sh" --arch "$arch"
 done
 
@@ -57,18 +66,20 @@ trap 'rm -rf "$stage"' EXIT
 cp -r "$dist/web" "$stage/mordavex-$version-web"
 "$root/scripts/pack-zip.sh" "$stage" "mordavex-$version-web" "$dist/mordavex-$version-web.zip"
 
-downloads=("mordavex-$version.tar.gz"
-           "mordavex_$version.orig.tar.gz" "mordavex_$version-1.dsc" "mordavex_$version-1.debian.tar.xz"
-           "mordavex_$version-1_$native.deb" "mordavex-dbgsym_$version-1_$native.deb")
+downloads=("mordavex-$version.tar.gz")
+source_package=("mordavex_$version.orig.tar.gz" "mordavex_$version-1.dsc" "mordavex_$version-1.debian.tar.xz")
+downloads+=("${source_package[@]}" "mordavex_$version-1_$native.deb" "mordavex-dbgsym_$version-1_$native.deb")
 for arch in "${other_arches[@]}"; do
   downloads+=("mordavex_$version-1_$arch.deb" "mordavex-dbgsym_$version-1_$arch.deb")
 done
-downloads+=("trixie/mordavex_$version.orig.tar.gz" "trixie/mordavex_$version-1.dsc"
-            "trixie/mordavex_$version-1.debian.tar.xz"
-            "trixie/mordavex_$version-1_$native.deb" "trixie/mordavex-dbgsym_$version-1_$native.deb"
-            "mordavex-$version-windows-x64.zip" "mordavex-$version-windows-x64-setup.exe"
-            "mordavex-$version-web.zip"
-            "mordavex-$version-linux-x86_64.tar.gz" "mordavex-$version-linux-aarch64.tar.gz")
+for suite in "${other_suites[@]}"; do
+  downloads+=("${source_package[@]/#/$suite/}"
+              "$suite/mordavex_$version-1_$native.deb" "$suite/mordavex-dbgsym_$version-1_$native.deb")
+done
+downloads+=("$windows.zip" "$windows-setup.exe" "mordavex-$version-web.zip")
+for arch in "${download_arches[@]}"; do
+  downloads+=("mordavex-$version-linux-$("$platforms" machine "$arch").tar.gz")
+done
 (cd "$dist" && sha256sum "${downloads[@]}" > SHA256SUMS)
 echo "== $dist/SHA256SUMS"
 cat "$dist/SHA256SUMS"

@@ -3,13 +3,14 @@
 # exact version, and unpacks it with Debian's patches into DEST/source (the
 # .dsc beside it), leaving out the patches named. Every SDL the project
 # builds itself (for Windows, for the browser) starts from these bytes.
-# Debian 12's package, from the machine's own mirror whatever release the
-# machine runs: Debian 13 has no classic SDL 1.2 any more.
+# The package of the release linux/platforms names for it (Debian 12's),
+# from the machine's own mirror whatever release the machine runs: Debian 13
+# has no classic SDL 1.2 any more.
 # Usage: sdl-source.sh DEST [PATCH_LEFT_OUT...]
 set -euo pipefail
 dest=${1:?"usage: $0 DEST [PATCH_LEFT_OUT...]"}
 shift
-sdl_suite=bookworm
+sdl_suite=$("$(dirname "$0")/platforms.sh" releases sdl-source)
 sdl_version=1.2.15+dfsg2-8
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)

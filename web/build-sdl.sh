@@ -9,14 +9,14 @@ cache=${1:-$("$(dirname "$0")/../scripts/cache-dir.sh")}
 here=$(cd "$(dirname "$0")" && pwd)
 scripts=$(cd "$here/../scripts" && pwd)
 # Named after what goes into it: this script's, sdl-source.sh's (which names
-# SDL's source package by its version), cache-slot.sh's and the driver's bytes, and
-# Emscripten's version, so that a changed recipe or compiler builds anew; a
-# new build removes the old ones.
+# SDL's source package by its version) and the driver's bytes, and
+# Emscripten's version, so that a changed recipe or compiler builds anew
+# (scripts/cache-slot.sh says when the old ones go).
 # (Its first line, taken without a pipe: emcc may still be writing the rest
 # when a reader of one line has gone, and then fails.)
 compiler=$(emcc --version)
 compiler=${compiler%%$'\n'*}
-recipe=$( (cat "$0" "$scripts/sdl-source.sh" "$scripts/cache-slot.sh" "$here"/sdl/*; echo "$compiler") | sha256sum | cut -c1-12)
+recipe=$( (cat "$0" "$scripts/sdl-source.sh" "$here"/sdl/*; echo "$compiler") | sha256sum | cut -c1-12)
 . "$scripts/cache-slot.sh"
 cache_slot "$cache/sdl-1.2.15-wasm32-emscripten" "$recipe"
 prefix=$cache_prefix

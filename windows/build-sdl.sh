@@ -7,12 +7,12 @@ set -euo pipefail
 cache=${1:-$("$(dirname "$0")/../scripts/cache-dir.sh")}
 scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
 # Named after what goes into it: this script's, sdl-source.sh's (which names
-# SDL's source package by its version) and cache-slot.sh's bytes, and the
-# cross compiler's version, so that a changed recipe or compiler builds
-# anew; a new build removes the old ones.
+# SDL's source package by its version) bytes, and the cross compiler's
+# version, so that a changed recipe or compiler builds anew
+# (scripts/cache-slot.sh says when the old ones go).
 compiler=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix 2>/dev/null || true)
 [ -n "$compiler" ] || { echo "build-sdl: gcc-mingw-w64-x86-64-posix is not installed" >&2; exit 1; }
-recipe=$( (cat "$0" "$scripts/sdl-source.sh" "$scripts/cache-slot.sh"; echo "$compiler") | sha256sum | cut -c1-12)
+recipe=$( (cat "$0" "$scripts/sdl-source.sh"; echo "$compiler") | sha256sum | cut -c1-12)
 . "$scripts/cache-slot.sh"
 cache_slot "$cache/sdl-1.2.15-x86_64-w64-mingw32" "$recipe"
 prefix=$cache_prefix

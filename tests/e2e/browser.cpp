@@ -119,6 +119,10 @@ void note_event(Browser& browser, const std::string& message)
     else if (message.find("\"method\":\"Runtime.consoleAPICalled\"") != std::string::npos &&
              message.find("\"type\":\"error\"") != std::string::npos)
         browser.page_errors.push_back("console.error: " + string_field(message, "value"));
+    if (message.find("\"method\":\"Runtime.consoleAPICalled\"") != std::string::npos) {
+        const std::string type = string_field(message, "type");
+        browser.console.push_back({type == "warning" ? "warn" : type, string_field(message, "value")});
+    }
     // What is not an error yet, but will be one day or costs the player.
     if (message.find("\"method\":\"Log.entryAdded\"") != std::string::npos &&
         message.find("\"source\":\"deprecation\"") != std::string::npos)

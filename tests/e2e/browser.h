@@ -35,6 +35,12 @@ struct FileServer {
     FileServer& operator=(const FileServer&) = delete;
 };
 
+// One message of a page's console, as a browser wrote it.
+struct ConsoleMessage {
+    std::string level;  // "error" (console.error and uncaught exceptions), "warn", "info", "log", "debug"
+    std::string text;
+};
+
 // The screen a page is shown on, in CSS pixels: a desktop window, or a
 // phone's or tablet's screen with touch.
 struct Screen {
@@ -61,6 +67,7 @@ struct Browser {
     std::string other_tab;                 // a tab the player turned to, once there is one
     int held_modifiers = 0;                // the modifier keys held, as DevTools number them
     std::string unread;                    // bytes read past the last message
+    std::vector<ConsoleMessage> console;   // what the page wrote to its console, as it came
     std::vector<std::string> page_errors;  // console errors, uncaught exceptions, the browser's log's errors, as they came
     std::vector<std::string> page_issues;  // deprecations in the browser's log, and the issues DevTools lists
     std::vector<std::string> back_forward_cache_refusals;  // why a page was not restored from that cache

@@ -11,6 +11,6 @@ deb=$(ls "${MORDAVEX_OUTPUT_DIR:-$sources}"/dist/mordavex_"$version"-*_"$arch".d
 rm -rf "$out"
 mkdir -p "$out"
 dpkg-deb -x "$deb" "$out/package"
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+suite=$("$sources/scripts/platforms.sh" native-release)
 ln -s "$("$sources/linux/debian-root.sh" "$suite" "$arch")" "$out/runtime"
 echo "$(basename "$deb") unpacked into $out/package; its libraries in $(readlink "$out/runtime")"

@@ -206,77 +206,62 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"program", "wine client error:1: looks like Wine, but it is the game's\n",
                    "wine client error:1: looks like Wine, but it is the game's\n", ""}));
 
-// Each kind is made from its platform file's settings alone.
-struct KindCase {
+// A platform that cannot be played here says why, whatever is missing:
+// the test fails with that reason instead of playing something else.
+struct UnavailableCase {
     const char* name;
     Settings settings;
-    std::vector<std::string> command;                  // with the argument "-x"
-    std::map<std::string, std::string> environment;    // some of the launcher's
-    const char* unavailable;                           // a part of why it cannot play; empty: it can
+    const char* unavailable;  // a part of why it cannot play
 };
 
-void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const UnavailableCase& c, std::ostream* out) { *out << c.name; }
 
-class LauncherKinds : public ::testing::TestWithParam<KindCase> {};
+class UnavailableLauncher : public ::testing::TestWithParam<UnavailableCase> {};
 
-TEST_P(LauncherKinds, AreMadeFromThePlatformFilesSettings)
+TEST_P(UnavailableLauncher, SaysWhyItCannotPlay)
 {
-    const KindCase c = GetParam();
+    const UnavailableCase c = GetParam();
     const Launcher launcher = make_launcher(c.settings);
-    EXPECT_EQ(game_command(launcher, {"-x"}), c.command);
-    for (const auto& [name, value] : c.environment)
-        EXPECT_EQ(launcher.environment.count(name) ? launcher.environment.at(name) : "(unset)", value) << name;
-    if (*c.unavailable == '\0')
-        EXPECT_EQ(launcher.unavailable, "");
-    else
-        EXPECT_NE(launcher.unavailable.find(c.unavailable), std::string::npos) << launcher.unavailable;
+    EXPECT_NE(launcher.unavailable.find(c.unavailable), std::string::npos) << launcher.unavailable;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Harness, LauncherKinds,
+    Harness, UnavailableLauncher,
     ::testing::Values(
-        KindCase{"Native", {{"kind", "program"}, {"game", "/bin/true"}}, {"/bin/true", "-x"}, {}, ""},
-        KindCase{"OnOtherLibraries",
-                 {{"kind", "program"}, {"game", "/bin/true"}, {"library_path", "/usr/lib"}},
-                 {"/bin/true", "-x"},
-                 {{"LD_LIBRARY_PATH", "/usr/lib"}},
-                 ""},
-        KindCase{"Emulated",
-                 {{"kind", "program"}, {"game", "/bin/true"}, {"emulator", "qemu-arm-static"}, {"runtime_root", "/"}},
-                 {"qemu-arm-static", "/bin/true", "-x"},
-                 {{"QEMU_LD_PREFIX", "/"}},
-                 ""},
-        KindCase{"InABareRoot",
-                 {{"kind", "program"}, {"game", "/bin/true"}, {"enter_root", "in_bare_root.sh"}, {"runtime_root", "/"}},
-                 {"in_bare_root.sh", "/", "/bin/true", "-x"},
-                 {{"QEMU_LD_PREFIX", "(unset)"}},
-                 ""},
-        KindCase{"RuntimeRootMissing",
-                 {{"kind", "program"}, {"game", "/bin/true"}, {"emulator", "qemu-arm-static"},
-                  {"runtime_root", "/no/root"}},
-                 {"/bin/true", "-x"},
-                 {},
-                 "no runtime root at '/no/root'"},
-        KindCase{"Wine",
-                 {{"kind", "wine"}, {"game", "/bin/true"}, {"wineprefix", "/no/prefix"}},
-                 {"wine", "cmd", "/c", "Z:\\bin\\true", "-x"},
-                 {{"WINEDEBUG", "-all"}},
-                 "no Wine prefix in '/no/prefix'"},
-        KindCase{"BrowserWindow",
-                 {{"kind", "page-window"}, {"game", "/"}, {"browser", "/bin/true"},
-                  {"browser_arguments", "--kiosk --profile p"}, {"browser_environment", "GDK_BACKEND=x11"},
-                  {"console", "webkit"}},
-                 {"/bin/true", "--kiosk", "--profile", "p", "-x"},
-                 {{"GDK_BACKEND", "x11"}},
-                 "no page at '//index.html'"},
-        KindCase{"UnknownConsoleFormat",
-                 {{"kind", "page-window"}, {"game", "/"}, {"browser", "/bin/true"}, {"console", "lynx"}},
-                 {"/bin/true", "-x"},
-                 {},
-                 "no console format named 'lynx'"},
-        KindCase{"UnknownKind", {{"kind", "amiga"}, {"game", "/bin/true"}}, {"-x"}, {}, "no launcher kind named 'amiga'"},
-        KindCase{"NoGame", {{"kind", "program"}, {"game", "/no/game"}}, {"/no/game", "-x"}, {}, "no game to play at '/no/game'"}),
+        UnavailableCase{"RuntimeRootMissing",
+                        {{"kind", "program"}, {"game", "/bin/true"}, {"emulator", "qemu-arm-static"},
+                         {"runtime_root", "/no/root"}},
+                        "no runtime root at '/no/root'"},
+        UnavailableCase{"NoLoaderInTheRoot",
+                        {{"kind", "program"}, {"game", "/bin/true"}, {"runtime_root", "/"}, {"library_dir", "no/dir"}},
+                        "no loader in '//no/dir'"},
+        UnavailableCase{"WinePrefixMissing",
+                        {{"kind", "wine"}, {"game", "/bin/true"}, {"wineprefix", "/no/prefix"}},
+                        "no Wine prefix in '/no/prefix'"},
+        UnavailableCase{"PageNotBuilt",
+                        {{"kind", "page-devtools"}, {"game", "/"}},
+                        "no page at '//index.html'"},
+        UnavailableCase{"UnknownConsoleFormat",
+                        {{"kind", "page-window"}, {"game", "/"}, {"browser", "/bin/true"}, {"console", "lynx"}},
+                        "no console format named 'lynx'"},
+        UnavailableCase{"UnknownKind", {{"kind", "amiga"}, {"game", "/bin/true"}}, "no launcher kind named 'amiga'"},
+        UnavailableCase{"NoGame", {{"kind", "program"}, {"game", "/no/game"}}, "no game to play at '/no/game'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A page's console tells its run's end and the game's own lines the same
+// way in every browser: the last end told counts, and only the game's lines
+// are the game's.
+TEST(PageRun, IsToldTheSameWayInEveryBrowsersConsole)
+{
+    const std::vector<ConsoleMessage> console{{"log", "starting"},
+                                              {"warn", "mordavex: cannot load img/arm.bmp: no such file"},
+                                              {"warn", "no offline play: refused"},
+                                              {"info", "The run ended with status 1."}};
+    EXPECT_EQ(reported_exit(console), 1);
+    EXPECT_EQ(game_lines(console), "mordavex: cannot load img/arm.bmp: no such file\n");
+    EXPECT_EQ(reported_exit({{"log", "The run ended with"}}), std::nullopt) << "a line cut short tells no end";
+    EXPECT_EQ(reported_exit({}), std::nullopt);
+}
 
 // X knows no key by a misspelt name: pressing it fails instead of sending keycode 0.
 TEST(GameWindowKeys, AnUnknownKeyNameIsRefused)

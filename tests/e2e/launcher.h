@@ -1,11 +1,19 @@
-// How each platform's build of the game is started: a table of launcher kinds, one chosen at run time.
+// How each platform's build of the game is started and played: a table of launcher kinds, each a driver.
 //
 // CTest points MORDAVEX_E2E_PLATFORM at a platform file of `key=value`
 // lines: `name` (the platform's, as its tests are prefixed), `kind` (one of
 // `launcher_kinds`), `game` (a program, or the folder of a built page), and
 // that kind's own settings, described beside each kind in launcher.cpp. A
 // new platform of a kind that exists is a new platform file, nothing more.
+//
+// As SDL's video bootstrap entries fill a device's functions, each kind's
+// `make` fills a `GameDriver`: the operations its game needs, from readying
+// the test's folder to ending what it left running. The tests call them and
+// never ask which kind they have.
 #pragma once
+
+#include "browser.h"
+#include "x_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +24,16 @@
 #include <vector>
 
 using Settings = std::map<std::string, std::string>;
+using Environment = std::map<std::string, std::string>;
 
 // What a launcher can do to the game it starts, and what the game it starts
 // shows of itself. A scenario that needs what its launcher lacks is
 // skipped, saying so; an input it cannot deliver fails the test.
 struct Capabilities {
-    bool arguments = true;            // a command line for the game
     bool environment = true;          // variables for the game, SDL_VIDEODRIVER among them
     bool close_request = true;        // a window manager's request to close
     bool frames_while_away = true;    // what the game draws while the player has turned away can be seen
     std::vector<std::string> keys;    // the keys it can press, named as X names them; empty: any
-    bool windows_installer = false;   // an installer of the game's, run with the game's own runtime
-};
-
-// How the player sees the game and reaches it.
-enum class View {
-    x_window,  // a window on the test's X server, through XTEST: a program's, or a browser's showing the page
-    devtools,  // a page in headless Chromium, through the DevTools protocol
-};
-
-// One message of a page's console, as a browser in a window wrote it.
-struct ConsoleMessage {
-    std::string level;  // "error" (console.error and uncaught exceptions), "warn", "info", "log", "debug"
-    std::string text;
 };
 
 // The game's own lines of a platform's output, and the platform's, apart.
@@ -47,52 +42,118 @@ struct SplitOutput {
     std::string platform;
 };
 
-// A launcher, as its kind's `make` fills it: what it starts and how, and
-// the operations that differ from kind to kind. An operation left empty
-// means the kind has nothing to do there.
+// What a player sees of the game and does to it, whatever it runs in: its
+// kind's `start` fills these.
+struct GameView {
+    std::function<std::string()> title;
+    std::function<bool()> fits_its_window;  // the game's 640x480 lies wholly in its window (or page)
+    std::function<Picture()> screenshot;    // the game's 640x480, as RGB
+    std::function<void(int x, int y)> move_pointer;  // game coordinates
+    std::function<void(const char* keysym_name, bool down)> key;
+    std::function<void()> request_close;  // as a window manager asks
+    // The player turns to another window or tab (false), and back (true).
+    std::function<void(bool has_it)> focus;
+    std::function<ExitResult(std::chrono::milliseconds deadline)> wait_for_exit;
+    // What the game said, on standard output and error, without what the
+    // platform says beside it (see `platform_output`).
+    std::function<std::string()> output;
+    std::function<std::string()> platform_output;
+};
+
+// How a test's page is hosted, and what the test does to it: the page's
+// own files, with the test's pictures packed beside them.
+struct PageHost {
+    std::optional<Screen> screen;  // the screen it is shown on; a desktop window if none
+    FileServer::Caching caching = FileServer::Caching::unsaid;  // how its host lets browsers keep files
+    FileServer::Encoding encoding = FileServer::Encoding::none;  // what its host does to the bytes
+    // What the test does to the page's files before they are served (a
+    // file taken away, say); nothing when empty.
+    std::function<void(const std::string& page_folder)> change;
+    std::string folder;  // where it is served from, once it is
+    std::string url;
+};
+
+// What one test's game stands on while it plays, as its driver keeps it.
+struct Session {
+    std::string folder;            // the test's own, with its pictures in img/
+    Environment environment;       // given to what the driver starts, besides DISPLAY
+    std::optional<XServer> server;        // the test's X screen, for a kind that shows a window
+    std::optional<ChildProcess> process;  // the game, or the browser showing its page
+    GameWindow window;
+    PageHost page;
+    std::optional<FileServer> site;   // the page's host
+    std::optional<Browser> browser;   // a browser driven over DevTools
+    // Commands that end what the driver left running after the game.
+    std::vector<std::vector<std::string>> after_game;
+};
+
+// The operations a kind's game needs. `ready` and `end` may be left empty.
+struct GameDriver {
+    // Readies the test's folder (and its screen) for one game, before it starts.
+    std::function<::testing::AssertionResult(Session& session)> ready;
+    // Starts the game with `environment` besides the driver's own, with no
+    // wait for anything, and fills `view`.
+    std::function<::testing::AssertionResult(Session& session, const Environment& environment, GameView& view)>
+        start;
+    // Waits until the started game shows itself where the player can reach
+    // it: its window found, the keyboard on it.
+    std::function<::testing::AssertionResult(Session& session, GameView& view)> show;
+    // What the page said in its console, as the browser tells it; nothing
+    // for a kind that plays no page.
+    std::function<std::vector<ConsoleMessage>(Session& session)> console;
+    // Ends what the driver started and checks what it left; after the game.
+    std::function<::testing::AssertionResult(Session& session)> end;
+};
+
+// A page's own tools, for the tests of pages: how the build packs the
+// pictures and writes the service worker.
+struct PageTools {
+    // Packs the pictures of `pictures_folder`/img into the served page in
+    // place of its own, and writes its service worker for them, as the build
+    // does (a new release of the page brings new pictures so).
+    std::function<::testing::AssertionResult(Session& session, const std::string& pictures_folder)> pack_pictures;
+};
+
+// The Windows game's installer and what it installs, for the installer's tests.
+struct WindowsInstaller {
+    std::string installer;    // the game's installer
+    std::string make_prefix;  // the script that makes and ends Wine prefixes (see wine_prefix.sh)
+    std::vector<std::string> files;     // the download's files, besides img/
+    std::vector<std::string> pictures;  // the picture files, in img/
+    std::string menu_name;    // the Start Menu shortcut's name
+    std::string uninstall_key;  // the installed-programs entry, under HKLM
+    std::string default_folder;  // where it installs unless told otherwise
+};
+
+// The program's SDL 1.2, for the tests of a native build.
+struct ProgramFacts {
+    std::string sdl_folder;     // where its SDL 1.2 must be loaded from; empty: anywhere
+    bool sdl_over_sdl2 = false;  // sdl12-compat, which plays over SDL2
+    std::string runtime_root;   // the Debian root whose libraries it runs with; empty: this machine's
+};
+
+// A launcher, as its kind's `make` fills it.
 struct Launcher {
     std::string name;  // the platform's, as its tests are prefixed; only ever shown
     std::string game;  // the game to play, as the platform file names it
-    // Runs the game (or, for a page in a window, the browser) with the
-    // arguments that follow.
-    std::vector<std::string> command;
-    // Given to the game besides DISPLAY.
-    std::map<std::string, std::string> environment;
     // Why this platform cannot be played here; empty when it can.
     std::string unavailable;
     // Its build makes or enters a Debian root of its own, which only root can.
     bool needs_root = false;
     Capabilities can;
-    View view = View::x_window;
-    // The game is the folder of a built page: served, with its URL after the
-    // command. A browser's window is found by its title's start and is
-    // made to fill the screen; a click gives the page the keyboard.
-    bool plays_a_page = false;
-    // The test's X screen.
-    int screen_width = 0;
-    int screen_height = 0;
-    // The game's SDL 1.2: where it must be loaded from (empty: anywhere),
-    // and whether it is sdl12-compat, which plays over SDL2.
-    std::string sdl_folder;
-    bool sdl_over_sdl2 = false;
-    // The Debian root whose libraries the game runs with; empty: this machine's.
-    std::string runtime_root;
-
-    // Readies the test's folder for one game, before it starts; may add to
-    // `environment` and to `after_game`.
-    std::function<::testing::AssertionResult(Launcher& launcher, const std::string& folder)> before_game;
-    // Commands that end what the launcher left running after the game.
-    std::vector<std::vector<std::string>> after_game;
-    // The game's lines of the output, and the platform's; everything is the
-    // game's when empty.
+    // What the platform says beside the game is a browser's chatter about
+    // itself: shown only when a test failed.
+    bool platform_output_is_chatter = false;
+    GameDriver driver;
+    // What only some kinds have, for the tests that need it: a suite asks
+    // here, and skips saying why when its launcher has none.
+    std::optional<ProgramFacts> program;
+    std::optional<WindowsInstaller> windows;
+    std::optional<PageTools> page;
+    bool devtools = false;  // the page is in a browser the test drives over DevTools (`Session::browser`)
+    // The game's own lines of a platform's output, and the platform's;
+    // everything is the game's when empty.
     std::function<SplitOutput(const std::string& output)> split;
-    // The page's console messages in a browser's output; empty: it shows none.
-    std::function<std::vector<ConsoleMessage>(const std::string& output)> console;
-    // The exit status the page reported in its console, once it has; empty
-    // when the process's own exit status is the game's.
-    std::function<std::optional<int>(const std::string& output)> reported_exit;
-    // The window's title as the game set it; the window's title when empty.
-    std::function<std::string(const std::string& shown_title)> game_title_of;
 };
 
 // An entry of the table of kinds: its name, as a platform file's `kind`
@@ -118,18 +179,16 @@ Launcher make_launcher(const Settings& settings);
 // The launcher the platform file names in MORDAVEX_E2E_PLATFORM describes.
 Launcher launcher_from_environment();
 
-// Another line of the platform file, for tests of that platform alone;
-// empty when it has none.
-std::string platform_setting(const std::string& key);
-
 // A Unix path as Wine's Z: drive names it.
 std::string windows_path(const std::string& unix_path);
-
-// The whole command line that starts the game with `arguments`.
-std::vector<std::string> game_command(const Launcher& launcher, const std::vector<std::string>& arguments);
 
 // True when the launcher can press the key named so.
 bool can_press(const Launcher& launcher, const std::string& keysym_name);
 
 // The game's own lines of `output`, and the platform's, apart.
 SplitOutput split_output(const Launcher& launcher, const std::string& output);
+
+// What a page's console says of its run, whichever browser wrote it down:
+// the exit status it reported, once it has, and the game's own lines.
+std::optional<int> reported_exit(const std::vector<ConsoleMessage>& console);
+std::string game_lines(const std::vector<ConsoleMessage>& console);

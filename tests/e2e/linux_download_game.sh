@@ -8,7 +8,7 @@
 set -euo pipefail
 sources=$1 version=$2 arch=$3 out=$4
 shift 4
-case "$arch" in amd64) machine=x86_64 ;; arm64) machine=aarch64 ;; *) echo "no download for $arch" >&2; exit 2 ;; esac
+machine=$("$sources/scripts/platforms.sh" machine "$arch")
 "$sources/scripts/build-linux.sh" --arch "$arch"
 tarball="${MORDAVEX_OUTPUT_DIR:-$sources}/dist/mordavex-$version-linux-$machine.tar.gz"
 rm -rf "$out"

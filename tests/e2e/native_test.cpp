@@ -9,6 +9,18 @@
 
 namespace {
 
+// A program of this machine's kind, on an SDL 1.2 it was started on; a
+// launcher that plays none skips.
+class NativeGame : public PlayedGame {
+protected:
+    void SetUp() override
+    {
+        if (!launcher.program)
+            GTEST_SKIP() << launcher.name << " plays no native program";
+        PlayedGame::SetUp();
+    }
+};
+
 // The path of the first file in the process's memory map whose path holds
 // one of `names`; empty when none does.
 std::string loaded_library(pid_t pid, const std::vector<std::string>& names)
@@ -27,7 +39,7 @@ std::string loaded_library(pid_t pid, const std::vector<std::string>& names)
     return {};
 }
 
-TEST_F(PlayedGame, WindowIsExactlyTheGame)
+TEST_F(NativeGame, WindowIsExactlyTheGame)
 {
     ASSERT_TRUE(start_game());
     EXPECT_EQ(window.width, game_width);
@@ -36,16 +48,16 @@ TEST_F(PlayedGame, WindowIsExactlyTheGame)
     EXPECT_EQ(window.root_y, window.window_y);
 }
 
-TEST_F(PlayedGame, RunsOnTheSdlItWasStartedOn)
+TEST_F(NativeGame, RunsOnTheSdlItWasStartedOn)
 {
     ASSERT_TRUE(start_game());
     const std::string sdl = loaded_library(game->pid, {"libSDL-1.2.so"});
     ASSERT_FALSE(sdl.empty()) << "no SDL 1.2 in the game's memory map";
     // SDL2, which sdl12-compat plays over and classic SDL never loads.
     const std::string sdl2 = loaded_library(game->pid, {"libSDL2-2.0.so"});
-    EXPECT_EQ(!sdl2.empty(), launcher.sdl_over_sdl2) << "loaded " << sdl << (sdl2.empty() ? "" : " and " + sdl2);
-    if (!launcher.sdl_folder.empty()) {
-        const std::string folder = std::filesystem::weakly_canonical(launcher.sdl_folder).string() + "/";
+    EXPECT_EQ(!sdl2.empty(), launcher.program->sdl_over_sdl2) << "loaded " << sdl << (sdl2.empty() ? "" : " and " + sdl2);
+    if (!launcher.program->sdl_folder.empty()) {
+        const std::string folder = std::filesystem::weakly_canonical(launcher.program->sdl_folder).string() + "/";
         EXPECT_EQ(sdl.rfind(folder, 0), 0u) << "not the SDL 1.2 of " << folder << ": " << sdl;
     }
 }
@@ -73,14 +85,14 @@ std::vector<std::string> loaded_libraries(pid_t pid)
 // A game given a root of another release or architecture runs on that
 // root's libraries alone, its SDL apart: none of this machine's may fill
 // in for one the root lacks.
-TEST_F(PlayedGame, LoadsNoLibraryFromOutsideItsRoot)
+TEST_F(NativeGame, LoadsNoLibraryFromOutsideItsRoot)
 {
-    if (launcher.runtime_root.empty())
+    if (launcher.program->runtime_root.empty())
         GTEST_SKIP() << "the game runs on this machine's own libraries";
     ASSERT_TRUE(start_game());
-    const std::string root = std::filesystem::weakly_canonical(launcher.runtime_root).string() + "/";
+    const std::string root = std::filesystem::weakly_canonical(launcher.program->runtime_root).string() + "/";
     const std::string sdl_folder =
-        launcher.sdl_folder.empty() ? root : std::filesystem::weakly_canonical(launcher.sdl_folder).string() + "/";
+        launcher.program->sdl_folder.empty() ? root : std::filesystem::weakly_canonical(launcher.program->sdl_folder).string() + "/";
     const std::vector<std::string> libraries = loaded_libraries(game->pid);
     EXPECT_FALSE(libraries.empty()) << "no shared library in the game's memory map";
     for (const std::string& library : libraries)
@@ -95,7 +107,7 @@ std::string accelerated_renderer_library(pid_t pid)
     return loaded_library(pid, {"libGLX_mesa", "libEGL_mesa", "_dri.so", "libLLVM", "libgallium"});
 }
 
-TEST_F(PlayedGame, PresentsWithoutAnAcceleratedRenderer)
+TEST_F(NativeGame, PresentsWithoutAnAcceleratedRenderer)
 {
     ASSERT_TRUE(start_game());
     EXPECT_EQ(accelerated_renderer_library(game->pid), "");
@@ -103,17 +115,17 @@ TEST_F(PlayedGame, PresentsWithoutAnAcceleratedRenderer)
 
 // sdl12-compat follows a player who asks for SDL2's OpenGL renderer; classic
 // SDL reads no such settings and plays as ever.
-TEST_F(PlayedGame, PlayersOwnPresentationSettingsWin)
+TEST_F(NativeGame, PlayersOwnPresentationSettingsWin)
 {
     // The frames stay exact that way too.
-    ASSERT_TRUE(start_game({}, {{"SDL_RENDER_DRIVER", "opengl"}, {"SDL_FRAMEBUFFER_ACCELERATION", "1"}}));
-    if (launcher.sdl_over_sdl2)
+    ASSERT_TRUE(start_game({{"SDL_RENDER_DRIVER", "opengl"}, {"SDL_FRAMEBUFFER_ACCELERATION", "1"}}));
+    if (launcher.program->sdl_over_sdl2)
         EXPECT_NE(accelerated_renderer_library(game->pid), "") << "the player asked for SDL2's OpenGL renderer";
     else
         EXPECT_EQ(accelerated_renderer_library(game->pid), "");
 }
 
-TEST_F(PlayedGame, LostDisplayEndsTheGameAtOnce)
+TEST_F(NativeGame, LostDisplayEndsTheGameAtOnce)
 {
     ASSERT_TRUE(start_game());
     server->kill_now();
@@ -125,7 +137,7 @@ TEST_F(PlayedGame, LostDisplayEndsTheGameAtOnce)
     EXPECT_NE(game->output().find(server->display_name), std::string::npos) << game->output();
 }
 
-class SignalledGame : public PlayedGame, public ::testing::WithParamInterface<int> {};
+class SignalledGame : public NativeGame, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalledGame, EndsWithStatusZeroAndPrintsNothing)
 {

@@ -15,9 +15,10 @@
 set -euo pipefail
 sources=$1 suite=$2 out=$3 kind=${4:-game}
 case "$kind" in
-  game) build="cmake -S src -B out >/dev/null && cmake --build out -j $(nproc)" ;;
-  page) build="src/scripts/build-web.sh" ;;
-  windows) build="src/scripts/build-windows.sh" ;;
+  # Configured, then built; what varies comes in as arguments, never as script.
+  game) build=(sh -c 'cmake -S src -B out >/dev/null && exec cmake --build out -j "$1"' build "$(nproc)") ;;
+  page) build=(src/scripts/build-web.sh) ;;
+  windows) build=(src/scripts/build-windows.sh) ;;
   *) echo "usage: $0 SOURCES SUITE OUT [game|page|windows]" >&2; exit 2 ;;
 esac
 mkdir -p "$out"
@@ -27,7 +28,7 @@ git -C "$sources" ls-files -z | (cd "$sources" && xargs -0 cp --parents -t "$out
 # Dated as a build of this commit on this machine is.
 SOURCE_DATE_EPOCH=$("$sources/scripts/source-date-epoch.sh")
 export SOURCE_DATE_EPOCH
-"$sources/linux/in-debian-root.sh" "$suite" "$out/build" sh -c "$build"
+"$sources/linux/in-debian-root.sh" "$suite" "$out/build" "${build[@]}"
 root=$("$sources/linux/debian-root.sh" "$suite")
 ln -s "$root" "$out/runtime"
 echo "the $kind built in $root (Debian $suite: $(grep -E '^(libsdl1.2debian|emscripten|g\+\+-mingw-w64-x86-64-posix)\b' "$root/.packages" | tr '\t' ' ' | tr '\n' ' '))"

@@ -31,16 +31,6 @@ TEST_F(PlayedGame, WindowAndFirstFrame)
     expect_first_frame(shown);
 }
 
-TEST_F(PlayedGame, CommandLineArgumentsAreIgnored)
-{
-    if (!launcher.can.arguments)
-        GTEST_SKIP() << launcher.name << " hands the game no command line";
-    ASSERT_TRUE(start_game({"--ignored", "arguments"}));
-    EXPECT_EQ(view.title(), window_title);
-    EXPECT_TRUE(view.fits_its_window());
-    expect_first_frame(shown);
-}
-
 TEST_F(PlayedGame, ArmFollowsThePointer)
 {
     ASSERT_TRUE(start_game());
@@ -186,10 +176,10 @@ TEST_P(GameThatCannotStart, EndsWithStatusOneAndOneLineNamingTheCause)
         if (!f.contents.empty())
             std::ofstream(path, std::ios::binary) << f.contents;
     }
-    std::map<std::string, std::string> environment;
+    Environment environment;
     if (f.video_driver != nullptr)
         environment["SDL_VIDEODRIVER"] = f.video_driver;
-    ASSERT_TRUE(launch({}, environment));
+    ASSERT_TRUE(launch(environment));
 
     const ExitResult result = view.wait_for_exit(condition_deadline);
     ASSERT_TRUE(result.exited) << "hung or crashed: the game " << describe(result) << platform_note();

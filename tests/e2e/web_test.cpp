@@ -9,6 +9,18 @@
 
 namespace {
 
+// The page in a browser the test drives over DevTools, which tells what the
+// page shows besides its frames; a launcher without one skips.
+class DevToolsPage : public PlayedGame {
+protected:
+    void SetUp() override
+    {
+        if (!launcher.devtools)
+            GTEST_SKIP() << launcher.name << " drives no browser over DevTools";
+        PlayedGame::SetUp();
+    }
+};
+
 constexpr Screen phone_portrait{390, 844, true};
 constexpr Screen phone_landscape{844, 390, true};
 constexpr int aspect_step = 4;  // the room is shown a multiple of 4 CSS pixels wide: 4:3 on whole pixels
@@ -20,12 +32,12 @@ std::string screen_name(const ::testing::TestParamInfo<Screen>& info)
 }
 
 // The page played on the screen that the test's parameter describes.
-class ShownOnScreen : public PlayedGame, public ::testing::WithParamInterface<Screen> {
+class ShownOnScreen : public DevToolsPage, public ::testing::WithParamInterface<Screen> {
 protected:
     void SetUp() override
     {
-        PlayedGame::SetUp();
-        page_screen = GetParam();
+        DevToolsPage::SetUp();
+        session.page.screen = GetParam();
     }
 };
 
@@ -82,7 +94,7 @@ std::string status_line(Browser& browser)
     return evaluate(browser, "document.getElementById('status').textContent");
 }
 
-TEST_F(PlayedGame, AfterEscapeThePageSaysTheRunHasEndedAndHowToPlayAgain)
+TEST_F(DevToolsPage, AfterEscapeThePageSaysTheRunHasEndedAndHowToPlayAgain)
 {
     ASSERT_TRUE(start_game());
     tap(view, "Escape");
@@ -92,7 +104,7 @@ TEST_F(PlayedGame, AfterEscapeThePageSaysTheRunHasEndedAndHowToPlayAgain)
     EXPECT_NE(said.find("Reload the page to play again"), std::string::npos) << said;
 }
 
-TEST_F(PlayedGame, AMissingPictureShowsItsLineOnThePage)
+TEST_F(DevToolsPage, AMissingPictureShowsItsLineOnThePage)
 {
     std::filesystem::remove(folder.path + "/img/head.bmp");
     ASSERT_TRUE(launch());
@@ -113,7 +125,7 @@ struct BrokenFile {
 
 void PrintTo(const BrokenFile& f, std::ostream* out) { *out << f.name; }
 
-class PageWithABrokenFile : public PlayedGame, public ::testing::WithParamInterface<BrokenFile> {};
+class PageWithABrokenFile : public DevToolsPage, public ::testing::WithParamInterface<BrokenFile> {};
 
 // Within seconds the page says which file failed and that reloading will
 // not help, as the host must be fixed; the run ends as one that cannot
@@ -121,7 +133,7 @@ class PageWithABrokenFile : public PlayedGame, public ::testing::WithParamInterf
 TEST_P(PageWithABrokenFile, SaysWhatFailedAndThatTheSiteNeedsFixing)
 {
     const BrokenFile broken = GetParam();
-    change_page = [&](const std::string& page) {
+    session.page.change = [&](const std::string& page) {
         const std::string path = page + "/" + broken.file;
         if (broken.cut_in_half)
             std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
@@ -160,11 +172,11 @@ struct Host {
 
 void PrintTo(const Host& host, std::ostream* out) { *out << host.name; }
 
-class ServedBy : public PlayedGame, public ::testing::WithParamInterface<Host> {};
+class ServedBy : public DevToolsPage, public ::testing::WithParamInterface<Host> {};
 
 TEST_P(ServedBy, AnyStaticHostThePagePlays)
 {
-    page_encoding = GetParam().encoding;
+    session.page.encoding = GetParam().encoding;
     ASSERT_TRUE(start_game());
     view.key("space", true);
     EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == lowest_y; }));
@@ -190,7 +202,7 @@ struct MissingFeature {
 
 void PrintTo(const MissingFeature& feature, std::ostream* out) { *out << feature.name; }
 
-class WithoutAFeature : public PlayedGame, public ::testing::WithParamInterface<MissingFeature> {};
+class WithoutAFeature : public DevToolsPage, public ::testing::WithParamInterface<MissingFeature> {};
 
 TEST_P(WithoutAFeature, ABrowserIsToldItIsTooOld)
 {
@@ -215,9 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      "delete HTMLCanvasElement.prototype.transferControlToOffscreen"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PlayedGame, ABrowserWithoutDecompressionStreamPlaysWhereTheHostUnpacks)
+TEST_F(DevToolsPage, ABrowserWithoutDecompressionStreamPlaysWhereTheHostUnpacks)
 {
-    page_encoding = FileServer::Encoding::gz_files_marked;
+    session.page.encoding = FileServer::Encoding::gz_files_marked;
     ASSERT_TRUE(launch());
     ASSERT_FALSE(send_command(*browser, "Page.addScriptToEvaluateOnNewDocument",
                               "{\"source\":\"delete window.DecompressionStream\"}")
@@ -309,7 +321,7 @@ TEST_P(OnAPhone, FullScreenFillsTheScreenAndPlayGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Page, OnAPhone, ::testing::Values(phone_portrait, phone_landscape), screen_name);
 
-TEST_F(PlayedGame, NewTableWorksWithAMouseToo)
+TEST_F(DevToolsPage, NewTableWorksWithAMouseToo)
 {
     ASSERT_TRUE(start_game());
     const FramePlacement before = shown;
@@ -363,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Page, OnAnyScreen,
 
 // After one visit the page plays with its server gone: every file it needs
 // comes from the service worker's cache.
-TEST_F(PlayedGame, PlaysAgainOfflineAfterOneVisit)
+TEST_F(DevToolsPage, PlaysAgainOfflineAfterOneVisit)
 {
     ASSERT_TRUE(start_game());
     const std::string cached = evaluate(
@@ -372,7 +384,7 @@ TEST_F(PlayedGame, PlaysAgainOfflineAfterOneVisit)
                   ".then((caches) => Promise.all(caches.map((cache) => cache.keys())))"
                   ".then((lists) => String(lists.flat().length))");
     EXPECT_GE(std::atoi(cached.c_str()), 9) << "the page's files in the offline cache";
-    site.reset();  // the server is gone
+    session.site.reset();  // the server is gone
     ASSERT_FALSE(send_command(*browser, "Page.reload", "{}").empty());
     EXPECT_TRUE(first_frame()) << "the first frame, offline";
     EXPECT_EQ(shown.arm_y, rest_y);
@@ -399,12 +411,12 @@ std::string cache_names(Browser& browser)
 // Many static hosts let browsers keep every file for a while. A player who
 // has played one release still gets the next: within two reloads, never a
 // page that mixes the two, and then offline too.
-class BehindACachingHost : public PlayedGame {
+class BehindACachingHost : public DevToolsPage {
 protected:
     void SetUp() override
     {
-        PlayedGame::SetUp();
-        page_caching = FileServer::Caching::ten_minutes;
+        DevToolsPage::SetUp();
+        session.page.caching = FileServer::Caching::ten_minutes;
     }
 
     // Reloads the page and waits for an exact frame of either release.
@@ -439,7 +451,7 @@ TEST_F(BehindACachingHost, ANewReleaseShowsWithinTwoReloadsAndThenPlaysOffline)
     const std::string release_2_folder = folder.path + "/release-2";
     std::filesystem::create_directories(release_2_folder);
     ASSERT_TRUE(write_test_pictures(release_2_folder, release_2));
-    ASSERT_TRUE(pack_page_pictures(release_2_folder));
+    ASSERT_TRUE(launcher.page->pack_pictures(session, release_2_folder));
 
     const int first = reload_and_see(release_2);
     ASSERT_NE(first, 0) << "the first reload showed neither release exactly: a mix, or a broken page";
@@ -453,7 +465,7 @@ TEST_F(BehindACachingHost, ANewReleaseShowsWithinTwoReloadsAndThenPlaysOffline)
         ASSERT_EQ(second, 2) << "the second reload showed " << (second == 1 ? "release 1 still" : "neither release exactly");
     }
 
-    site.reset();  // the host is gone
+    session.site.reset();  // the host is gone
     EXPECT_EQ(reload_and_see(release_2), 2) << "release 2, offline";
 }
 
@@ -479,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(Page, LoadedOn, ::testing::Values(desktop_screen, phone
 
 // Going to another page and back restores this one as it was, from the
 // browser's back/forward cache, and the game goes on.
-TEST_F(PlayedGame, BackFromAnotherPageRestoresThisOneAndPlayGoesOn)
+TEST_F(DevToolsPage, BackFromAnotherPageRestoresThisOneAndPlayGoesOn)
 {
     ASSERT_TRUE(start_game());
     ASSERT_EQ(evaluate(*browser, "addEventListener('pageshow', (event) => { window.restoredAsItWas = event.persisted; }),"
@@ -487,10 +499,10 @@ TEST_F(PlayedGame, BackFromAnotherPageRestoresThisOneAndPlayGoesOn)
               "listening");
     const std::string elsewhere = "elsewhere.html";
     {
-        std::ofstream page(page_folder + "/" + elsewhere);
+        std::ofstream page(session.page.folder + "/" + elsewhere);
         page << "<!doctype html><html lang=\"en\"><title>Elsewhere</title><link rel=\"icon\" href=\"icon-32.png\"><p>Another page of the same host.</p>";
     }
-    const std::string elsewhere_url = page_url.substr(0, page_url.rfind('/') + 1) + elsewhere;
+    const std::string elsewhere_url = session.page.url.substr(0, session.page.url.rfind('/') + 1) + elsewhere;
     ASSERT_FALSE(send_command(*browser, "Page.navigate", "{\"url\":" + json_string(elsewhere_url) + "}").empty());
     ASSERT_TRUE(wait_until([&] { return evaluate(*browser, "document.title") == "Elsewhere"; }))
         << "the other page never showed";
@@ -510,7 +522,7 @@ TEST_F(PlayedGame, BackFromAnotherPageRestoresThisOneAndPlayGoesOn)
 
 // Played through, the page leaves nothing deprecated in the browser's log
 // and no issue for DevTools to list.
-TEST_F(PlayedGame, ThePageUsesNothingDeprecatedAndRaisesNoIssue)
+TEST_F(DevToolsPage, ThePageUsesNothingDeprecatedAndRaisesNoIssue)
 {
     ASSERT_TRUE(start_game());
     const FramePlacement before = shown;
@@ -525,7 +537,7 @@ TEST_F(PlayedGame, ThePageUsesNothingDeprecatedAndRaisesNoIssue)
     EXPECT_TRUE(browser->page_issues.empty()) << issues;
 }
 
-TEST_F(PlayedGame, ChromiumFindsThePageInstallable)
+TEST_F(DevToolsPage, ChromiumFindsThePageInstallable)
 {
     ASSERT_TRUE(start_game());
     ASSERT_EQ(evaluate(*browser, "navigator.serviceWorker.ready.then(() => 'ready')"), "ready");
@@ -535,7 +547,7 @@ TEST_F(PlayedGame, ChromiumFindsThePageInstallable)
 
 // What a keyboard alone cannot see in the frames: where the keyboard is,
 // shown, and the full-screen key, named on the help line.
-TEST_F(PlayedGame, TheKeyboardIsShownWhereItIsAndItsFullScreenKeyWorks)
+TEST_F(DevToolsPage, TheKeyboardIsShownWhereItIsAndItsFullScreenKeyWorks)
 {
     ASSERT_TRUE(start_game());
     const auto focus = [&] {
@@ -561,7 +573,7 @@ TEST_F(PlayedGame, TheKeyboardIsShownWhereItIsAndItsFullScreenKeyWorks)
     EXPECT_EQ(focus(), "full-screen true solid") << "pressed from the keyboard, the button keeps it";
 }
 
-TEST_F(PlayedGame, TheHelpLineNamesThePlayersOwnControls)
+TEST_F(DevToolsPage, TheHelpLineNamesThePlayersOwnControls)
 {
     ASSERT_TRUE(start_game());
     EXPECT_NE(evaluate(*browser, "document.getElementById('help').textContent").find("mouse"), std::string::npos);

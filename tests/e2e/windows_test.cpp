@@ -5,6 +5,7 @@
 #include "shipped_frame.h"
 #include "shortcut.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,14 +25,34 @@ std::string file_text(const std::string& path)
     return text.str();
 }
 
-TEST_F(PlayedGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
+// The Windows game and its installer; a launcher without them skips.
+class WindowsGame : public PlayedGame {
+protected:
+    void SetUp() override
+    {
+        if (!launcher.windows)
+            GTEST_SKIP() << launcher.name << " plays no Windows game";
+        PlayedGame::SetUp();
+    }
+};
+
+// A folder as Windows names it (C:\\...), where it is in the prefix.
+std::string in_prefix(const std::string& prefix, const std::string& windows_folder)
+{
+    std::string path = windows_folder.substr(windows_folder.find(':') + 1);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return prefix + "/drive_c" + path;
+}
+
+TEST_F(WindowsGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
 {
     std::filesystem::remove(folder.path + "/img/arm.bmp");
     // `start` runs the game as Explorer would, with no standard handles;
     // Wine's message-box trace tells the box's text.
     const std::vector<std::string> as_from_explorer{"wine", "start", "/wait", "/d", windows_path(folder.path),
                                                     "/unix", launcher.game};
-    std::map<std::string, std::string> environment = game_environment();
+    Environment environment = session.environment;
+    environment["DISPLAY"] = server->display_name;
     environment["WINEDEBUG"] = "-all,trace+msgbox";
     game.emplace(as_from_explorer, environment, folder.path);
 
@@ -51,42 +72,53 @@ TEST_F(PlayedGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
     EXPECT_EQ(result.status, 1);
 }
 
-TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
+// Where the installer is told to install: nowhere, so its own default,
+// whose name has a space; or a folder the player chose.
+struct InstallCase {
+    const char* name;
+    const char* folder;  // as Windows names it; empty: the installer's default
+};
+
+void PrintTo(const InstallCase& c, std::ostream* out) { *out << c.name; }
+
+class Installer : public WindowsGame, public ::testing::WithParamInterface<InstallCase> {};
+
+TEST_P(Installer, InstallsPlaysAndUninstallsSilently)
 {
-    const std::string installer = platform_setting("installer");
-    ASSERT_TRUE(std::filesystem::exists(installer)) << "no installer at '" << installer << "'";
+    const WindowsInstaller& windows = *launcher.windows;
+    ASSERT_TRUE(std::filesystem::exists(windows.installer)) << "no installer at '" << windows.installer << "'";
 
     // A prefix of its own, as a new Windows user's.
-    std::map<std::string, std::string> wine = launcher.environment;
+    Environment wine = session.environment;
     wine["WINEPREFIX"] = folder.path + "/prefix";
     wine["DISPLAY"] = server->display_name;
     // Its server is ended after the test whichever step fails.
-    launcher.after_game.push_back({platform_setting("make_prefix"), "end", wine["WINEPREFIX"]});
-    ASSERT_TRUE(run_command({platform_setting("make_prefix"), "create", wine["WINEPREFIX"]}, {}, prefix_deadline));
+    session.after_game.push_back({windows.make_prefix, "end", wine["WINEPREFIX"]});
+    ASSERT_TRUE(run_command({windows.make_prefix, "create", wine["WINEPREFIX"]}, {}, prefix_deadline));
     const std::string drive_c = wine["WINEPREFIX"] + "/drive_c";
-    const std::string installed = drive_c + "/Games/Mordavex";
+    const std::string windows_folder = *GetParam().folder != '\0' ? GetParam().folder : windows.default_folder;
+    ASSERT_FALSE(windows_folder.empty()) << "the platform file names no folder the installer installs into";
+    const std::string installed = in_prefix(wine["WINEPREFIX"], windows_folder);
     const std::string shortcut =
-        drive_c + "/ProgramData/Microsoft/Windows/Start Menu/Programs/" + platform_setting("menu_name") + ".lnk";
-    const std::vector<std::string> uninstall_entry{
-        "wine", "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Mordavex"};
+        drive_c + "/ProgramData/Microsoft/Windows/Start Menu/Programs/" + windows.menu_name + ".lnk";
+    const std::vector<std::string> uninstall_entry{"wine", "reg", "query", "HKLM\\" + windows.uninstall_key};
 
-    // /D= must come last, and Wine would quote a folder with spaces.
-    ASSERT_TRUE(run_command({"wine", installer, "/S", "/D=C:\\Games\\Mordavex"}, wine, installer_deadline));
+    std::vector<std::string> install{"wine", windows.installer, "/S"};
+    // /D= must come last, unquoted whatever it holds.
+    if (*GetParam().folder != '\0')
+        install.push_back(std::string("/D=") + GetParam().folder);
+    ASSERT_TRUE(run_command(install, wine, installer_deadline));
     // The downloads' files, the uninstaller, and the pictures in img/.
     std::vector<std::string> files{"uninstall.exe"};
-    std::istringstream downloads(platform_setting("files"));
-    for (std::string file; downloads >> file;)
-        files.push_back(file);
+    files.insert(files.end(), windows.files.begin(), windows.files.end());
     ASSERT_GE(files.size(), 3u) << "the platform file names the game and SDL.dll";
-    std::istringstream pictures(platform_setting("pictures"));
-    size_t picture_count = 0;
-    for (std::string picture; pictures >> picture; ++picture_count)
+    for (const std::string& picture : windows.pictures)
         files.push_back("img/" + picture);
-    ASSERT_EQ(picture_count, 5u) << "the platform file names five pictures";
+    ASSERT_EQ(windows.pictures.size(), 5u) << "the platform file names five pictures";
     for (const std::string& file : files)
-        EXPECT_TRUE(std::filesystem::exists(installed + "/" + file)) << file;
+        EXPECT_TRUE(std::filesystem::exists(installed + "/" + file)) << installed << "/" << file;
     ASSERT_TRUE(std::filesystem::exists(shortcut));
-    EXPECT_EQ(shortcut_working_folder(file_text(shortcut)), "C:\\Games\\Mordavex");
+    EXPECT_EQ(shortcut_working_folder(file_text(shortcut)), windows_folder);
     EXPECT_TRUE(run_command(uninstall_entry, wine)) << "no entry among the installed programs";
 
     // The installed game, started in the shortcut's working folder.
@@ -126,5 +158,10 @@ TEST_F(PlayedGame, InstallerInstallsPlaysAndUninstallsSilently)
     EXPECT_FALSE(std::filesystem::exists(shortcut));
     EXPECT_FALSE(run_command(uninstall_entry, wine)) << "still listed among the installed programs";
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, Installer,
+                         ::testing::Values(InstallCase{"IntoItsDefaultFolder", ""},
+                                           InstallCase{"IntoAFolderThePlayerChose", "C:\\Games\\Mordavex"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
