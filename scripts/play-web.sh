@@ -4,7 +4,9 @@
 # address it prints. Ctrl+C stops the server. PORT picks the port (8000).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build-web.sh" >/dev/null
+# A first build fetches and builds SDL for the browser and takes minutes: its progress shows.
+echo "== building the page (scripts/build-web.sh); a first build takes minutes"
+"$root/scripts/build-web.sh"
 port=${PORT:-8000}
 echo "Dovrik: MORDAVEX is at http://127.0.0.1:$port/ (Ctrl+C stops the server)"
 exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "${MORDAVEX_OUTPUT_DIR:-$root}/dist/web"

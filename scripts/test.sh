@@ -6,7 +6,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the release of the
 # last commit built twice, which must give the same bytes. The suite builds
 # each platform's game with its build script first (a CTest fixture) and
-# plays it end to end.
+# plays it end to end. Every suite runs whatever an earlier one did; the
+# command ends by listing every skipped and failed test, and fails if any
+# suite did.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -17,7 +19,7 @@ jobs=$(nproc)
 build="$root/build-test" fuzz="$root/build-fuzz" sanitized="$root/build-sanitize"
 junit=("$build/junit.xml" "$build/junit-soak.xml" "$fuzz/junit.xml" "$sanitized/junit.xml")
 rm -f "${junit[@]}"
-trap 'python3 "$root/tests/skipped_tests.py" "${junit[@]}"' EXIT
+trap 'python3 "$root/tests/test_summary.py" "${junit[@]}"' EXIT
 
 # dist/ belongs to the build scripts run by hand and to the release: the
 # tests build into their own trees and must leave it byte for byte as it is.
@@ -35,10 +37,19 @@ through_ccache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # Each part says when it began, in seconds since the command started.
 at() { echo "(at $SECONDS s)"; }
 
+failed=()
 echo "== build and run every test but the soak $(at)"
-cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON "${through_ccache[@]}"
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^soak$' --output-junit "$build/junit.xml"
+built=yes
+if cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON "${through_ccache[@]}" &&
+   cmake --build "$build" -j "$jobs"; then
+  status=0
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^soak$' --output-junit "$build/junit.xml" ||
+    status=$?
+  [ "$status" -eq 0 ] || failed+=("the suite (status $status)")
+else
+  built=no
+  failed+=("the suite's build")
+fi
 
 # The rest side by side: the soaks and the fuzzer take their minutes
 # whatever else runs, and mostly wait; the release builds meanwhile, from
@@ -67,10 +78,10 @@ end_beside() {
 }
 trap 'echo "test: interrupted; ending the suites that ran beside"; end_beside; exit 130' INT
 trap 'end_beside; exit 143' TERM
-failed=()
 echo "== the release and the soak begin $(at)"
 beside release "$root/tests/release/reproducible.sh" "$root"
-beside soak ctest --test-dir "$build" --output-on-failure -R '^soak$' --output-junit "$build/junit-soak.xml"
+[ "$built" = no ] ||
+  beside soak ctest --test-dir "$build" --output-on-failure -R '^soak$' --output-junit "$build/junit-soak.xml"
 
 echo "== build the fuzzer, and every test again with AddressSanitizer and UndefinedBehaviorSanitizer $(at)"
 # The Windows exe, the page, the packages and the games of other
@@ -105,11 +116,13 @@ echo "== dist/ as the tests found it"
 if [ "$(dist_files)" != "$dist_before" ]; then
   diff <(echo "$dist_before") <(dist_files) || true
   echo "test: the tests changed dist/ (above), which belongs to the build scripts and the release" >&2
-  exit 1
-fi
-if [ -f "$root/dist/SHA256SUMS" ]; then
-  (cd "$root/dist" && sha256sum --check --quiet SHA256SUMS)
-  echo "dist/ untouched, and its SHA256SUMS still true"
+  failed+=("dist/ left as it was")
+elif [ -f "$root/dist/SHA256SUMS" ]; then
+  if (cd "$root/dist" && sha256sum --check --quiet SHA256SUMS); then
+    echo "dist/ untouched, and its SHA256SUMS still true"
+  else
+    failed+=("dist/SHA256SUMS still true")
+  fi
 else
   echo "dist/ untouched ($(echo -n "$dist_before" | grep -c . || true) files)"
 fi

@@ -285,8 +285,7 @@ constexpr std::chrono::seconds prefix_copy_deadline{60};
 //   installer    the game's installer; files: the download's files besides
 //                its pictures; pictures: the picture files it installs;
 //                menu_name: its Start Menu shortcut's; uninstall_key: its
-//                installed-programs entry; install_folder: where it installs
-//                unless told otherwise, as Windows names it
+//                installed-programs entry, under HKLM
 // Without a window manager Wine must draw its own frame, or keys are lost
 // and closing blocks. Each game's server is ended after it, so nothing of
 // Wine outlives its test.
@@ -314,7 +313,6 @@ Launcher wine_launcher(const Settings& settings)
     windows.pictures = words(setting(settings, "pictures"));
     windows.menu_name = setting(settings, "menu_name");
     windows.uninstall_key = setting(settings, "uninstall_key");
-    windows.default_folder = setting(settings, "install_folder");
     launcher.windows = windows;
     launcher.driver.ready = [environment, prefix_template, make_prefix](Session& session) {
         const std::string prefix = session.folder + "/wine-prefix";

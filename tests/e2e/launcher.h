@@ -122,7 +122,6 @@ struct WindowsInstaller {
     std::vector<std::string> pictures;  // the picture files, in img/
     std::string menu_name;    // the Start Menu shortcut's name
     std::string uninstall_key;  // the installed-programs entry, under HKLM
-    std::string default_folder;  // where it installs unless told otherwise
 };
 
 // The program's SDL 1.2, for the tests of a native build.

@@ -72,6 +72,24 @@ TEST_F(WindowsGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
     EXPECT_EQ(result.status, 1);
 }
 
+// The folder Windows' list of installed programs names for the entry
+// under HKLM\`key`; empty when it names none.
+std::string install_location(const Environment& wine, const std::string& key)
+{
+    ChildProcess query({"wine", "reg", "query", "HKLM\\" + key, "/v", "InstallLocation"}, wine, "/");
+    if (!query.wait_for_exit(installer_deadline).exited)
+        return "";
+    // "    InstallLocation    REG_SZ    C:\Program Files\Name"
+    const std::string output = query.output();
+    const std::string type = "REG_SZ";
+    const size_t at = output.find(type);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = output.find_first_not_of(" \t", at + type.size());
+    const size_t end = output.find_first_of("\r\n", start);
+    return start == std::string::npos ? "" : output.substr(start, end - start);
+}
+
 // Where the installer is told to install: nowhere, so its own default,
 // whose name has a space; or a folder the player chose.
 struct InstallCase {
@@ -96,9 +114,6 @@ TEST_P(Installer, InstallsPlaysAndUninstallsSilently)
     session.after_game.push_back({windows.make_prefix, "end", wine["WINEPREFIX"]});
     ASSERT_TRUE(run_command({windows.make_prefix, "create", wine["WINEPREFIX"]}, {}, prefix_deadline));
     const std::string drive_c = wine["WINEPREFIX"] + "/drive_c";
-    const std::string windows_folder = *GetParam().folder != '\0' ? GetParam().folder : windows.default_folder;
-    ASSERT_FALSE(windows_folder.empty()) << "the platform file names no folder the installer installs into";
-    const std::string installed = in_prefix(wine["WINEPREFIX"], windows_folder);
     const std::string shortcut =
         drive_c + "/ProgramData/Microsoft/Windows/Start Menu/Programs/" + windows.menu_name + ".lnk";
     const std::vector<std::string> uninstall_entry{"wine", "reg", "query", "HKLM\\" + windows.uninstall_key};
@@ -108,6 +123,14 @@ TEST_P(Installer, InstallsPlaysAndUninstallsSilently)
     if (*GetParam().folder != '\0')
         install.push_back(std::string("/D=") + GetParam().folder);
     ASSERT_TRUE(run_command(install, wine, installer_deadline));
+    // Where it installed, as Windows' list of installed programs tells it.
+    const std::string windows_folder = install_location(wine, windows.uninstall_key);
+    ASSERT_FALSE(windows_folder.empty()) << "no InstallLocation among the installed programs";
+    if (*GetParam().folder != '\0')
+        EXPECT_EQ(windows_folder, GetParam().folder);
+    else
+        EXPECT_EQ(windows_folder.rfind("C:\\Program Files\\", 0), 0u) << windows_folder;
+    const std::string installed = in_prefix(wine["WINEPREFIX"], windows_folder);
     // The downloads' files, the uninstaller, and the pictures in img/.
     std::vector<std::string> files{"uninstall.exe"};
     files.insert(files.end(), windows.files.begin(), windows.files.end());

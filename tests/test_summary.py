@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Lists every test that CTest skipped, with the reason the test gave, from
-the JUnit files `ctest --output-junit` wrote: the test command ends with it,
-so that nothing skipped passes unseen."""
+"""Lists every test that CTest skipped, with the reason the test gave, and
+every test that failed, from the JUnit files `ctest --output-junit` wrote:
+the test command ends with it, so that nothing skipped passes unseen and
+no failure of one suite hides among another's output."""
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -20,12 +21,21 @@ def reason(case):
 
 
 skipped = []
+failed = []
 for path in sys.argv[1:]:
     try:
         cases = ElementTree.parse(path).getroot().iter("testcase")
     except (OSError, ElementTree.ParseError):
         continue  # that suite did not run
-    skipped += [(case.get("name"), reason(case)) for case in cases if case.find("skipped") is not None]
+    for case in cases:
+        if case.find("skipped") is not None:
+            skipped.append((case.get("name"), reason(case)))
+        elif case.find("failure") is not None or case.get("status") == "fail":
+            failed.append((case.get("name"), path))
 print(f"== {len(skipped)} tests skipped" + (":" if skipped else ""))
 for name, why in skipped:
     print(f"  {name}: {why}")
+if failed:
+    print(f"== {len(failed)} tests failed:")
+    for name, path in failed:
+        print(f"  {name} (in {path})")
