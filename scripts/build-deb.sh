@@ -27,8 +27,14 @@ suite=$native_suite
 usage="usage: $0 [--arch ARCH] [--suite SUITE]"
 while [ $# -gt 0 ]; do
   case "$1" in
-    --arch) arch=${2:?"build-deb: --arch needs an architecture, such as arm64"}; shift 2 ;;
-    --suite) suite=${2:?"build-deb: --suite needs a Debian release's codename, such as trixie"}; shift 2 ;;
+    --arch | --suite)
+      if [ $# -lt 2 ] || [ -z "$2" ]; then
+        echo "build-deb: $1 needs $([ "$1" = --arch ] && echo "an architecture, such as arm64" ||
+          echo "a Debian release's codename, such as trixie")" >&2
+        exit 2
+      fi
+      if [ "$1" = --arch ]; then arch=$2; else suite=$2; fi
+      shift 2 ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done

@@ -18,7 +18,10 @@ download_arches=$("$platforms" arches downloads)
 arch=$("$platforms" native-arch)
 while [ $# -gt 0 ]; do
   case "$1" in
-    --arch) arch=${2:?"build-linux: --arch needs an architecture: $download_arches"}; shift 2 ;;
+    --arch)
+      [ $# -ge 2 ] && [ -n "$2" ] || { echo "build-linux: --arch needs an architecture: $download_arches" >&2; exit 2; }
+      arch=$2
+      shift 2 ;;
     *) echo "usage: $0 [--arch ARCH]  (ARCH: $download_arches)" >&2; exit 2 ;;
   esac
 done

@@ -73,33 +73,40 @@ echo "manual page compressed, program stripped, menu entry and AppStream metadat
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the package is for $(dpkg-deb -f "$deb" Architecture), not $arch"
 
 if [ "$arch" != "$native" ] || [ -n "$suite" ]; then
-  # The package's own `mordavex` command, re-rooted into the scratch root,
-  # and starting the program with the other root's libraries: under the
+  # The package's own `mordavex` command, unpacked into the scratch root,
+  # where it finds the game and its pictures from where it lies itself, and
+  # starting the program with the other root's libraries: under the
   # emulator (without binfmt_misc, this machine cannot exec the other
-  # architecture's program itself), or by the other release's loader.
+  # architecture's program itself), or by the other release's loader. That
+  # runner comes to the command through the environment, never as text
+  # written into it.
   [ -d "$runtime_root/usr/lib" ] || fail "no root with $arch's libraries at $runtime_root"
   if [ -n "$emulator" ]; then
     command -v "$emulator" >/dev/null || fail "no emulator '$emulator' for $arch (qemu-user-static)"
     cpu=${emulator#qemu-}
     file -b "$scratch/root/usr/lib/games/mordavex/mordavex" | grep -q "${cpu%-static}" ||
       fail "the program is not built for $arch: $(file -b "$scratch/root/usr/lib/games/mordavex/mordavex")"
-    runner="$emulator -L '$runtime_root'"
+    runner=("$emulator" -L "$runtime_root")
   else
     libraries="$runtime_root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
     loader=$(find "$libraries" -maxdepth 1 -name 'ld-linux*' -type f | head -n1)
     [ -n "$loader" ] || fail "no loader in $libraries"
-    runner="'$loader' --library-path '$libraries:$libraries/pulseaudio'"
+    runner=("$loader" --library-path "$libraries:$libraries/pulseaudio")
   fi
   installed=$scratch/root
-  mkdir -p "$scratch/bin"
-  sed -e "s|'/usr/share/games/mordavex'|'$installed/usr/share/games/mordavex'|" \
-      -e "s|exec '/usr/lib/games/mordavex/mordavex'|exec $runner '$installed/usr/lib/games/mordavex/mordavex'|" \
-      "$installed/usr/games/mordavex" > "$scratch/bin/mordavex"
-  grep -qF "exec $runner" "$scratch/bin/mordavex" && grep -q "cd '$installed/" "$scratch/bin/mordavex" ||
-    fail "the package's mordavex command no longer reads as expected: $(cat "$installed/usr/games/mordavex")"
-  chmod +x "$scratch/bin/mordavex"
-  sed -e "s|^Exec=.*|Exec=$scratch/bin/mordavex|" -e "s|^Path=/|Path=$installed/|" \
-    "$installed/usr/share/applications/mordavex.desktop" > "$scratch/mordavex.desktop"
+  # The runner's words, one per line, for the command to read back.
+  printf '%s\n' "${runner[@]}" > "$scratch/runner"
+  export MORDAVEX_TEST_RUNNER="$scratch/runner"
+  played="$installed/usr/games/mordavex-played"
+  awk '/^exec "/ { print "IFS=\"$(printf \"\\n.\")\"; IFS=${IFS%.}; set -f"
+                   print "exec $(cat \"$MORDAVEX_TEST_RUNNER\") " substr($0, 6); found = 1; next }
+       { print } END { exit !found }' "$installed/usr/games/mordavex" > "$played" ||
+    fail "the package's mordavex command no longer ends in one exec: $(cat "$installed/usr/games/mordavex")"
+  chmod +x "$played"
+  EXEC="$played" ROOT="$installed" awk '
+    /^Exec=/ { print "Exec=" ENVIRON["EXEC"]; next }
+    /^Path=\// { print "Path=" ENVIRON["ROOT"] substr($0, 6); next }
+    { print }' "$installed/usr/share/applications/mordavex.desktop" > "$scratch/mordavex.desktop"
   play_installed "$scratch/mordavex.desktop" "$play" "$scratch/play"
   exit 0
 fi
