@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -38,16 +39,17 @@ std::string field(const std::string& json, const std::string& name)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : default_rounds;
-    std::vector<double> own_browser, fresh_context;
+    std::vector<double> own_browser, own_browser_ending, fresh_context;
     for (int i = 0; i < rounds; ++i) {
         const auto start = Clock::now();
-        {
-            Browser browser("about:blank");
-            if (!browser.running() || evaluate(browser, "1+1") != "2") {
-                std::fprintf(stderr, "browser_start_cost: no browser: %s\n", browser.failure.c_str());
-                return 1;
-            }
+        std::optional<Browser> browser(std::in_place, "about:blank");
+        if (!browser->running() || evaluate(*browser, "String(1 + 1)") != "2") {
+            std::fprintf(stderr, "browser_start_cost: no browser: %s\n", browser->failure.c_str());
+            return 1;
         }
+        const auto ending = Clock::now();
+        browser.reset();
+        own_browser_ending.push_back(milliseconds_since(ending));
         own_browser.push_back(milliseconds_since(start));
     }
 
@@ -76,8 +78,9 @@ int main(int argc, char** argv)
                      true);
         fresh_context.push_back(milliseconds_since(start));
     }
-    std::printf("a headless Chromium of its own, started, a page evaluated, ended: median %.0f ms of %d\n",
-                median(own_browser), rounds);
+    std::printf("a headless Chromium of its own, started, a page evaluated, ended: median %.0f ms of %d"
+                " (its ending %.0f ms)\n",
+                median(own_browser), rounds, median(own_browser_ending));
     std::printf("a fresh browser context and tab in one running Chromium, then disposed: median %.0f ms of %d\n",
                 median(fresh_context), rounds);
     return 0;

@@ -647,12 +647,6 @@ std::string windows_path(const std::string& unix_path)
     return path;
 }
 
-bool can_press(const Launcher& launcher, const std::string& keysym_name)
-{
-    return launcher.can.keys.empty() ||
-           std::find(launcher.can.keys.begin(), launcher.can.keys.end(), keysym_name) != launcher.can.keys.end();
-}
-
 SplitOutput split_output(const Launcher& launcher, const std::string& output)
 {
     if (launcher.split)

@@ -181,9 +181,6 @@ Launcher launcher_from_environment();
 // A Unix path as Wine's Z: drive names it.
 std::string windows_path(const std::string& unix_path);
 
-// True when the launcher can press the key named so.
-bool can_press(const Launcher& launcher, const std::string& keysym_name);
-
 // The game's own lines of `output`, and the platform's, apart.
 SplitOutput split_output(const Launcher& launcher, const std::string& output);
 
