@@ -13,12 +13,7 @@ namespace {
 // launcher that plays none skips.
 class NativeGame : public PlayedGame {
 protected:
-    void SetUp() override
-    {
-        if (!launcher.program)
-            GTEST_SKIP() << launcher.name << " plays no native program";
-        PlayedGame::SetUp();
-    }
+    std::string lacks() const override { return launcher.program ? "" : "plays no native program"; }
 };
 
 // The path of the first file in the process's memory map whose path holds

@@ -30,6 +30,8 @@ void tap(const GameView& view, const char* keysym_name)
 
 void PlayedGame::SetUp()
 {
+    if (const std::string missing = lacks(); !missing.empty())
+        GTEST_SKIP() << launcher.name << " " << missing;
     if (launcher.needs_root && geteuid() != 0)
         GTEST_SKIP() << launcher.name << " is built in a Debian root of its own (mmdebstrap, chroot): it needs root";
     // The test command installs every runtime and builds every platform

@@ -49,6 +49,11 @@ protected:
     // What the platform said beside the game, for a failure message.
     std::string platform_note() const;
 
+    // Why the launcher cannot play this suite's tests, which then skip,
+    // saying so; empty when it can. A suite that needs what only some
+    // launchers have (DevTools, an installer) says what it lacks.
+    virtual std::string lacks() const { return ""; }
+
     Launcher launcher = launcher_from_environment();
     TestPictures pictures = make_test_pictures();
     TempFolder folder;

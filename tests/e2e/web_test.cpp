@@ -13,12 +13,7 @@ namespace {
 // page shows besides its frames; a launcher without one skips.
 class DevToolsPage : public PlayedGame {
 protected:
-    void SetUp() override
-    {
-        if (!launcher.devtools)
-            GTEST_SKIP() << launcher.name << " drives no browser over DevTools";
-        PlayedGame::SetUp();
-    }
+    std::string lacks() const override { return launcher.devtools ? "" : "drives no browser over DevTools"; }
 };
 
 constexpr Screen phone_portrait{390, 844, true};

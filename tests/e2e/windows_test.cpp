@@ -28,12 +28,7 @@ std::string file_text(const std::string& path)
 // The Windows game and its installer; a launcher without them skips.
 class WindowsGame : public PlayedGame {
 protected:
-    void SetUp() override
-    {
-        if (!launcher.windows)
-            GTEST_SKIP() << launcher.name << " plays no Windows game";
-        PlayedGame::SetUp();
-    }
+    std::string lacks() const override { return launcher.windows ? "" : "plays no Windows game"; }
 };
 
 // A folder as Windows names it (C:\\...), where it is in the prefix.
