@@ -2,7 +2,7 @@
 # Builds the game for the browser with Emscripten, on SDL 1.2 built for the
 # page from Debian's source (web/build-sdl.sh), and writes the page and the
 # files it loads into dist/web/: index.html, index.js, index.wasm, the
-# pictures from img/ packed as pictures.data.gz with their loader pictures.js,
+# pictures from img/ packed as pictures.data.gz,
 # and what makes it installable and playable offline: the web app manifest,
 # its icons and the service worker; and SDL's licence with where its source
 # comes from (COPYING.SDL.txt, SDL-SOURCE.txt). Any static file server can
@@ -36,7 +36,7 @@ cmake --build "$build" -j "$(nproc)"
 out="$output/dist/web"
 rm -rf "$out"
 mkdir -p "$out"
-cp "$build"/index.html "$build"/index.js "$build"/index.wasm "$build"/pictures.js "$build"/pictures.data.gz "$out/"
+cp "$build"/index.html "$build"/index.js "$build"/index.wasm "$build"/pictures.data.gz "$out/"
 cp "$sdl/COPYING.SDL.txt" "$sdl/SDL-SOURCE.txt" "$out/"
 cp "$root"/web/manifest.webmanifest "$root"/web/icon-32.png "$root"/web/icon-192.png "$root"/web/icon-512.png "$out/"
 "$root/web/write-service-worker.sh" "$out"

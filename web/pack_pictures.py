@@ -1,25 +1,43 @@
 #!/usr/bin/python3
-"""Runs Emscripten's file packager (its path first, then the packager's own
-arguments) with its one source of chance fixed: some versions name the
-package with a random uuid4, which only its IndexedDB cache reads. Here it is
-derived from the bytes of every file packed and the name each is packed
-under (never the folder it came from), so that the same pictures always
-pack into the same pictures.js, wherever the sources are."""
-import hashlib
-import os
-import runpy
-import sys
-import uuid
+"""Packs a folder's pictures into one file for the page, as its worker reads
+it (web/game-worker.js): a header of text, then the pictures' bytes one after
+another, the whole gzipped. The header's first line is PACKAGE_MAGIC; each
+next line is a picture's name in the game's folder and its size in bytes;
+an empty line ends it. The same pictures always pack into the same bytes:
+the names in a fixed order, and no time or file name in the gzip header.
 
-packer = sys.argv[1]
-arguments = sys.argv[2:]
-digest = hashlib.sha256()
-for argument in arguments:
-    source, packed_as = argument.split("@", 1) if "@" in argument else (None, argument)
-    digest.update(packed_as.encode() + b"\0")
-    if source is not None and os.path.isfile(source):
-        with open(source, "rb") as picture:
-            digest.update(picture.read())
-uuid.uuid4 = lambda: uuid.UUID(bytes=digest.digest()[:16], version=4)
-sys.argv = [packer] + arguments
-runpy.run_path(packer, run_name="__main__")
+Usage: pack_pictures.py FOLDER OUT_FILE  (FOLDER's img/ is packed as img/)"""
+import gzip
+import os
+import sys
+
+PACKAGE_MAGIC = "MORDAVEX-PICTURES 1"
+PACKED_FOLDER = "img"
+BEST_COMPRESSION = 9
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: pack_pictures.py FOLDER OUT_FILE")
+    folder = os.path.join(sys.argv[1], PACKED_FOLDER)
+    try:
+        names = sorted(name for name in os.listdir(folder) if os.path.isfile(os.path.join(folder, name)))
+    except OSError as error:
+        sys.exit("pack_pictures: cannot read %s: %s" % (folder, error.strerror))
+    header = [PACKAGE_MAGIC]
+    body = []
+    for name in names:
+        # A name is one word of the header's line.
+        if not name.isprintable() or " " in name:
+            sys.exit("pack_pictures: cannot pack %r: a picture's name holds no space and no control character" % name)
+        with open(os.path.join(folder, name), "rb") as picture:
+            data = picture.read()
+        header.append("%s/%s %d" % (PACKED_FOLDER, name, len(data)))
+        body.append(data)
+    package = ("\n".join(header) + "\n\n").encode() + b"".join(body)
+    with open(sys.argv[2], "wb") as out:
+        out.write(gzip.compress(package, compresslevel=BEST_COMPRESSION, mtime=0))
+
+
+if __name__ == "__main__":
+    main()

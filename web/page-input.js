@@ -2,36 +2,29 @@
 //
 // What SDL is handed goes to the game's worker, a batch at a time, and
 // waits there in a queue that its video driver reads when SDL pumps its
-// events (web/sdl/SDL_canvasvideo.c): four numbers an entry, in SDL's own
-// terms. The driver knows the canvas, this queue and SDL; which key a
-// finger or "New table" stands for is the page's to know, and the game
-// tells it (web/main.cpp).
-var SDL_MOTION = 1, SDL_BUTTON = 2, SDL_KEY = 3, SDL_ACTIVE = 4;
-// SDL_active.h: what a window has of the player.
-var SDL_APPMOUSEFOCUS = 0x01, SDL_APPINPUTFOCUS = 0x02, SDL_APPACTIVE = 0x04;
-var SDL_ALL_FOCUS = SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS;
-// SDL_keysym.h: a key that types a character is that character's code, in
-// lower case; these are the others a player may press.
-var SDL_NAMED_KEYS = {Backspace: 8, Tab: 9, Enter: 13, Escape: 27, Delete: 127, ArrowUp: 273, ArrowDown: 274,
-                      ArrowRight: 275, ArrowLeft: 276, Shift: 304, Control: 306, Alt: 308, Meta: 310};
-var FIRST_PRINTABLE = 32, LAST_PRINTABLE = 126;
-// The browser's button bits (PointerEvent.buttons) and SDL's button numbers.
-var MOUSE_BUTTONS = [[1, 1], [4, 2], [2, 3]];
+// events (web/sdl/SDL_canvasvideo.c): three numbers an entry, in SDL's own
+// terms, which that driver tells the page as the game starts (`sdl`, by
+// name: 'event.motion', 'key.Escape', ...). The driver knows the canvas,
+// this queue and SDL; which key a finger or "New table" stands for is the
+// page's to know, and the game tells it (web/main.cpp).
+// The browser's button bits (PointerEvent.buttons), by SDL's names.
+var BROWSER_BUTTONS = {left: 1, right: 2, middle: 4};
 // The page's own key, beside its button: full screen.
 var FULL_SCREEN_KEY = 'f';
 var LAST_FUNCTION_KEY = 12;
 
-// SDL's key symbol for a browser's key, or 0 for one SDL has no name for.
-function sdl_key(event) {
+// SDL's key symbol for a browser's key, in SDL's terms `sdl`, or 0 for one
+// SDL has no name for.
+function sdl_key(event, sdl) {
   var key = event.key || '';
   if (key.length === 1) {
     var code = key.toLowerCase().charCodeAt(0);
-    if (code >= FIRST_PRINTABLE && code <= LAST_PRINTABLE) return code;
+    if (code >= sdl['typed.first'] && code <= sdl['typed.last']) return code;
   }
   // A letter or digit of another script's layout: the key it sits on.
   var latin = /^(?:Key|Digit)([A-Z0-9])$/.exec(event.code || '');
   if (latin) return latin[1].toLowerCase().charCodeAt(0);
-  return SDL_NAMED_KEYS[key] || 0;
+  return sdl['key.' + key] || 0;
 }
 
 // The browser's own shortcuts stay the browser's: a key pressed with Ctrl,
@@ -45,18 +38,22 @@ function browsers_own(event) {
 // Listens to the page for the game: `canvas` is the room, `controls` the
 // page's {newTable, fullScreen} buttons (fullScreen may be missing), and
 // `toggle_full_screen` what its key and button do. Returns {play(send,
-// keys), stop()}: `send` takes each batch of SDL's events; nothing is handed
-// to SDL before play or after stop.
+// input), stop()}: `send` takes each batch of SDL's events, `input` is what
+// the game's worker tells ({keys: {slam, newTable}, sdl: SDL's terms});
+// nothing is handed to SDL before play or after stop.
 function page_input(canvas, controls, toggle_full_screen) {
   var send = null;   // to SDL, while the game plays
   var queue = null;  // what goes to SDL at the end of this turn of the page's
   var keys = null;   // the game's: {slam, newTable}
+  var sdl = null;    // SDL's terms, by name
   var last_point = null;  // where the pointer was last seen over the room, in canvas pixels
   var fingers = [];  // fingers and pens down on the room, by pointer id; the first steers
   var mouse_held = 0;  // the browser's button bits SDL was told are held
 
-  function hand(kind, a, b) {
+  // `kind` by its name: 'motion', 'button', 'key' or 'active'.
+  function hand(kind_name, a, b) {
     if (!send) return;
+    var kind = sdl['event.' + kind_name];
     if (!queue) {
       // One message for all that one event, or one turn, hands over.
       queue = [];
@@ -69,11 +66,11 @@ function page_input(canvas, controls, toggle_full_screen) {
     var last = queue[queue.length - 1];
     // Moves in a row are one move to where the last ended, as a desktop's
     // window system compresses them.
-    if (kind === SDL_MOTION && last && last[0] === SDL_MOTION) {
+    if (kind_name === 'motion' && last && last[0] === kind) {
       last[1] = a;
       last[2] = b;
     } else {
-      queue.push([kind, a, b, 0]);
+      queue.push([kind, a, b]);
     }
   }
 
@@ -84,15 +81,17 @@ function page_input(canvas, controls, toggle_full_screen) {
     if (!(box.width > 0 && box.height > 0)) return;
     last_point = [Math.floor((event.clientX - box.left) * canvas.width / box.width),
                   Math.floor((event.clientY - box.top) * canvas.height / box.height)];
-    hand(SDL_MOTION, last_point[0], last_point[1]);
+    hand('motion', last_point[0], last_point[1]);
   }
 
   function mouse_buttons(buttons) {
-    MOUSE_BUTTONS.forEach(function(button) {
-      var down = (buttons & button[0]) !== 0;
-      if (down !== ((mouse_held & button[0]) !== 0)) hand(SDL_BUTTON, button[1], down ? 1 : 0);
+    var held = 0;
+    Object.keys(BROWSER_BUTTONS).forEach(function(name) {
+      var bit = BROWSER_BUTTONS[name], down = (buttons & bit) !== 0;
+      if (down !== ((mouse_held & bit) !== 0) && sdl) hand('button', sdl['button.' + name], down ? 1 : 0);
+      if (down) held |= bit;
     });
-    mouse_held = buttons & (1 | 2 | 4);
+    mouse_held = held;
   }
 
   // A finger on the room is the pointer there and the slam held, until the
@@ -100,13 +99,13 @@ function page_input(canvas, controls, toggle_full_screen) {
   function finger_down(event) {
     if (fingers.indexOf(event.pointerId) < 0) fingers.push(event.pointerId);
     if (fingers[0] === event.pointerId) move_to(event);
-    if (fingers.length === 1 && keys) hand(SDL_KEY, keys.slam, 1);
+    if (fingers.length === 1 && keys) hand('key', keys.slam, 1);
   }
   function finger_up(event) {
     var at = fingers.indexOf(event.pointerId);
     if (at < 0) return;
     fingers.splice(at, 1);
-    if (fingers.length === 0 && keys) hand(SDL_KEY, keys.slam, 0);
+    if (fingers.length === 0 && keys) hand('key', keys.slam, 0);
   }
 
   canvas.addEventListener('pointerdown', function(event) {
@@ -145,21 +144,21 @@ function page_input(canvas, controls, toggle_full_screen) {
   }
   window.addEventListener('keydown', function(event) {
     if (browsers_own(event) || a_controls_own(event)) return;
-    var key = sdl_key(event);
+    var key = sdl ? sdl_key(event, sdl) : 0;
     if (controls.fullScreen && event.key.toLowerCase() === FULL_SCREEN_KEY) {
       event.preventDefault();
       if (!event.repeat) toggle_full_screen();
     } else if (key) {
       event.preventDefault();  // Space would scroll the page
-      hand(SDL_KEY, key, 1);
+      hand('key', key, 1);
     }
   });
   // A key let go is let go, whatever is held with it.
   window.addEventListener('keyup', function(event) {
-    var key = sdl_key(event);
+    var key = sdl ? sdl_key(event, sdl) : 0;
     if (!key) return;
     if (!a_controls_own(event)) event.preventDefault();
-    hand(SDL_KEY, key, 0);
+    hand('key', key, 0);
   });
 
   // The page without the player, as a desktop's window without input focus,
@@ -168,13 +167,16 @@ function page_input(canvas, controls, toggle_full_screen) {
   function focus_lost(states) {
     fingers = [];
     mouse_buttons(0);
-    hand(SDL_ACTIVE, 0, states);
+    hand('active', 0, states);
   }
-  window.addEventListener('blur', function() { focus_lost(SDL_ALL_FOCUS); });
-  window.addEventListener('focus', function() { hand(SDL_ACTIVE, 1, SDL_ALL_FOCUS); });
+  // The pointer's and the keyboard's, which a window loses and gains together.
+  function all_focus() { return sdl['focus.mouse'] | sdl['focus.input']; }
+  window.addEventListener('blur', function() { if (sdl) focus_lost(all_focus()); });
+  window.addEventListener('focus', function() { if (sdl) hand('active', 1, all_focus()); });
   document.addEventListener('visibilitychange', function() {
-    if (document.hidden) focus_lost(SDL_APPACTIVE | SDL_ALL_FOCUS);
-    else hand(SDL_ACTIVE, 1, document.hasFocus() ? SDL_APPACTIVE | SDL_ALL_FOCUS : SDL_APPACTIVE);
+    if (!sdl) return;
+    if (document.hidden) focus_lost(sdl['focus.shown'] | all_focus());
+    else hand('active', 1, document.hasFocus() ? sdl['focus.shown'] | all_focus() : sdl['focus.shown']);
   });
 
   // A click or a tap on a control hands the keyboard back to the room, so
@@ -184,8 +186,8 @@ function page_input(canvas, controls, toggle_full_screen) {
   }
   controls.newTable.addEventListener('click', function(event) {
     if (keys) {
-      hand(SDL_KEY, keys.newTable, 1);
-      hand(SDL_KEY, keys.newTable, 0);
+      hand('key', keys.newTable, 1);
+      hand('key', keys.newTable, 0);
     }
     back_to_room(event);
   });
@@ -197,15 +199,17 @@ function page_input(canvas, controls, toggle_full_screen) {
   }
 
   return {
-    play: function(send_to_sdl, game_keys) {
+    play: function(send_to_sdl, input) {
       send = send_to_sdl;
-      keys = game_keys;
+      keys = input.keys;
+      sdl = input.sdl;
       // The pointer resting over the room when the game starts is where it is.
-      if (last_point) hand(SDL_MOTION, last_point[0], last_point[1]);
+      if (last_point) hand('motion', last_point[0], last_point[1]);
     },
     stop: function() {
       send = null;
       keys = null;
+      sdl = null;
     },
   };
 }

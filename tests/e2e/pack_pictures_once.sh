@@ -21,4 +21,4 @@ if [ ! -d "$packed" ]; then
   mv -nT "$work" "$packed" || [ -d "$packed" ]
 fi
 mkdir -p "$out"
-cp "$packed/pictures.js" "$packed/pictures.data.gz" "$out/"
+cp "$packed/pictures.data.gz" "$out/"

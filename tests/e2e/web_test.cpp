@@ -111,12 +111,16 @@ TEST_F(DevToolsPage, AMissingPictureShowsItsLineOnThePage)
 }
 
 // One of the page's own files missing from its host, or damaged there.
+enum class Damage { missing, cut_in_half, emptied };
 struct BrokenFile {
     const char* name;
     const char* file;
-    bool cut_in_half;  // else missing
+    Damage damage;
     const char* said;  // what the status line must say
 };
+
+// What gzip makes of nothing: a file that unpacks, to no pictures.
+const std::vector<uint8_t> gzip_of_nothing{0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 void PrintTo(const BrokenFile& f, std::ostream* out) { *out << f.name; }
 
@@ -130,10 +134,14 @@ TEST_P(PageWithABrokenFile, SaysWhatFailedAndThatTheSiteNeedsFixing)
     const BrokenFile broken = GetParam();
     session.page.change = [&](const std::string& page) {
         const std::string path = page + "/" + broken.file;
-        if (broken.cut_in_half)
+        if (broken.damage == Damage::cut_in_half) {
             std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-        else
+        } else if (broken.damage == Damage::emptied) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(gzip_of_nothing.data()), gzip_of_nothing.size());
+        } else {
             std::filesystem::remove(path);
+        }
     };
     ASSERT_TRUE(launch());
     const ExitResult result = view.wait_for_exit(condition_deadline);
@@ -150,13 +158,14 @@ TEST_P(PageWithABrokenFile, SaysWhatFailedAndThatTheSiteNeedsFixing)
 
 INSTANTIATE_TEST_SUITE_P(
     Page, PageWithABrokenFile,
-    ::testing::Values(BrokenFile{"GameScriptMissing", "index.js", false, "missing index.js (404"},
-                      BrokenFile{"GameCodeMissing", "index.wasm", false, "missing index.wasm (404"},
-                      BrokenFile{"GameCodeCutShort", "index.wasm", true, "index.wasm on the site is damaged"},
-                      BrokenFile{"PictureLoaderMissing", "pictures.js", false, "missing pictures.js (404"},
-                      BrokenFile{"PicturesMissing", "pictures.data.gz", false, "missing pictures.data.gz (404"},
-                      BrokenFile{"PicturesCutShort", "pictures.data.gz", true,
-                                 "pictures.data.gz on the site is damaged"}),
+    ::testing::Values(BrokenFile{"GameScriptMissing", "index.js", Damage::missing, "missing index.js (404"},
+                      BrokenFile{"GameCodeMissing", "index.wasm", Damage::missing, "missing index.wasm (404"},
+                      BrokenFile{"GameCodeCutShort", "index.wasm", Damage::cut_in_half, "index.wasm on the site is damaged"},
+                      BrokenFile{"PicturesMissing", "pictures.data.gz", Damage::missing, "missing pictures.data.gz (404"},
+                      BrokenFile{"PicturesCutShort", "pictures.data.gz", Damage::cut_in_half,
+                                 "pictures.data.gz on the site is damaged"},
+                      BrokenFile{"PicturesNotAPackage", "pictures.data.gz", Damage::emptied,
+                                 "pictures.data.gz on the site is damaged (it is not a package of pictures)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever a static host does to the bytes, the page plays.

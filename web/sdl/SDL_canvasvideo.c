@@ -28,8 +28,10 @@ enum {
 
 /* What the page's script hands SDL, in SDL's own terms, queued in
    Module.sdlEvents until SDL pumps its events, as a desktop's window system
-   holds them until then: four numbers each. The page owns its elements and
-   its input; this driver knows a canvas, that queue and SDL. */
+   holds them until then: three numbers each. The page owns its elements and
+   its input; this driver knows a canvas, that queue and SDL, and tells the
+   page its terms as it starts (page_terms), so that they are written here
+   alone. */
 enum PageEventKind {
 	PAGE_MOTION = 1, /* x, y on the screen */
 	PAGE_BUTTON = 2, /* SDL's button number, pressed or not */
@@ -37,8 +39,54 @@ enum PageEventKind {
 	PAGE_ACTIVE = 4  /* gained or not, SDL's app states (SDL_APPINPUTFOCUS, ...) */
 };
 struct PageEvent {
-	int kind, a, b, unused;
+	int kind, a, b;
 };
+enum { ints_per_event = sizeof(struct PageEvent) / sizeof(int) };
+
+/* Each term the page's input is told, by name: the events' kinds; SDL's app
+   states; SDL's key symbol for each key a browser names that types no
+   character (a key that types one is that character's code, lower case,
+   from the first to the last character SDL names); SDL's mouse buttons. */
+struct PageTerm {
+	const char *name;
+	int value;
+};
+static const struct PageTerm page_terms[] = {
+	{"event.motion", PAGE_MOTION},
+	{"event.button", PAGE_BUTTON},
+	{"event.key", PAGE_KEY},
+	{"event.active", PAGE_ACTIVE},
+	{"focus.mouse", SDL_APPMOUSEFOCUS},
+	{"focus.input", SDL_APPINPUTFOCUS},
+	{"focus.shown", SDL_APPACTIVE},
+	{"typed.first", SDLK_SPACE},
+	{"typed.last", SDLK_DELETE - 1},
+	{"key.Backspace", SDLK_BACKSPACE},
+	{"key.Tab", SDLK_TAB},
+	{"key.Enter", SDLK_RETURN},
+	{"key.Escape", SDLK_ESCAPE},
+	{"key.Delete", SDLK_DELETE},
+	{"key.ArrowUp", SDLK_UP},
+	{"key.ArrowDown", SDLK_DOWN},
+	{"key.ArrowRight", SDLK_RIGHT},
+	{"key.ArrowLeft", SDLK_LEFT},
+	{"key.Shift", SDLK_LSHIFT},
+	{"key.Control", SDLK_LCTRL},
+	{"key.Alt", SDLK_LALT},
+	{"key.Meta", SDLK_LMETA},
+	{"button.left", SDL_BUTTON_LEFT},
+	{"button.middle", SDL_BUTTON_MIDDLE},
+	{"button.right", SDL_BUTTON_RIGHT}
+};
+
+EM_JS(void, tell_page_input_terms, (const struct PageTerm *terms, int count), {
+	var told = {};
+	for (var i = 0; i < count; ++i) {
+		told[UTF8ToString(HEAP32[(terms >> 2) + 2 * i])] = HEAP32[(terms >> 2) + 2 * i + 1];
+	}
+	if (Module['pageInputTerms']) Module['pageInputTerms'](told);
+});
+
 enum { events_per_take = 16 };
 
 struct SDL_PrivateVideoData {
@@ -75,10 +123,10 @@ EM_JS(void, stop_watching_canvas, (void), {
 	Module['canvasRestored'] = null;
 });
 
-EM_JS(int, take_page_events, (struct PageEvent *events, int room), {
+EM_JS(int, take_page_events, (struct PageEvent *events, int room, int ints_each), {
 	var queue = Module['sdlEvents'] || [];
 	var count = Math.min(queue.length, room);
-	for (var i = 0; i < count; ++i) HEAP32.set(queue[i], (events >> 2) + 4 * i);
+	for (var i = 0; i < count; ++i) HEAP32.set(queue[i].slice(0, ints_each), (events >> 2) + ints_each * i);
 	queue.splice(0, count);
 	return count;
 });
@@ -89,7 +137,7 @@ static void CANVAS_PumpEvents(_THIS)
 	int taken, i;
 	(void)this;
 	do {
-		taken = take_page_events(events, events_per_take);
+		taken = take_page_events(events, events_per_take, ints_per_event);
 		for (i = 0; i < taken; ++i) {
 			const struct PageEvent *event = &events[i];
 			const Uint8 state = event->b ? SDL_PRESSED : SDL_RELEASED;
@@ -125,6 +173,7 @@ static int CANVAS_VideoInit(_THIS, SDL_PixelFormat *vformat)
 	vformat->Gmask = green_mask;
 	vformat->Bmask = blue_mask;
 	watch_canvas();
+	tell_page_input_terms(page_terms, (int)(sizeof page_terms / sizeof page_terms[0]));
 	return 0;
 }
 
