@@ -5,7 +5,8 @@
 # Windows game, "deb" to build the Debian package, "cross-deb" to build
 # another architecture's or release's in a root of its own, "web" to build
 # and serve the browser's game, "release" for every download at once,
-# "linux-download" to build the Linux download in Debian 11, "bench" for
+# "linux-download" to build the Linux download in Debian 11, "icons" to
+# make the page's icons small, "bench" for
 # the measurements, "bench-web" for the page's. Asks apt only for what is
 # missing.
 # With --list, prints the packages of the groups named, one per line, and
@@ -45,6 +46,9 @@ test_packages=("${unit_packages[@]}" "${release_packages[@]}" wine wine64 chromi
                libsdl1.2-compat clang ccache
                desktop-file-utils man-db file)
 
+# Making the page's icons small (tools/shrink-icon.sh).
+icons_packages=(pngquant zopfli)
+
 bench_packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl1.2-compat libbenchmark-dev xvfb xdotool bc)
 # The page Lighthouse audits, in Chromium; Lighthouse itself comes from npm
 # with the machine's Node.js.
@@ -65,9 +69,10 @@ for group in "$@"; do
     cross-deb) wanted+=("${cross_deb_packages[@]}") ;;
     linux-download) wanted+=("${linux_download_packages[@]}") ;;
     release) wanted+=("${release_packages[@]}") ;;
+    icons) wanted+=("${icons_packages[@]}") ;;
     bench) wanted+=("${bench_packages[@]}") ;;
     bench-web) wanted+=("${bench_web_packages[@]}") ;;
-    *) echo "usage: $0 [--list] [play|unit|test|windows|deb|cross-deb|linux-download|web|release|bench|bench-web]..." >&2; exit 2 ;;
+    *) echo "usage: $0 [--list] [play|unit|test|windows|deb|cross-deb|linux-download|web|release|icons|bench|bench-web]..." >&2; exit 2 ;;
   esac
 done
 if $list_only; then
