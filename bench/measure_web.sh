@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Measures what the browser's game costs: the download size of dist/web/,
 # plain and gzipped, with what the files for offline play and installing
-# add; the time from navigation to the first frame, online and offline; and
-# the CPU of the whole headless Chromium over 20 s of scripted play
+# add; the time from navigation to the first frame, online and offline, on
+# a network a round trip away (bench/first_frame.py); and the CPU of the
+# whole headless Chromium over 20 s of scripted play
 # (MORDAVEX_PLAY_SECONDS) beside the floor page, on a desktop window and on
 # a phone's screen by touch.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${MORDAVEX_PLAY_SECONDS:-20}
-"$root/scripts/install-deps.sh" test
+"$root/scripts/install-deps.sh" test bench-web
 "$root/scripts/build-web.sh" >/dev/null
 
 build="$root/build-test"
@@ -33,4 +34,6 @@ printf '  %-22s %8d bytes, %8d gzipped\n\n' "* for offline, installing" "$added"
 floor=$(mktemp -d)
 trap 'rm -rf "$floor"' EXIT
 cp "$root/bench/floor.html" "$root/web/fit-room.js" "$floor/"
-"$build/web_cost" "$root/dist/web" "$floor" "$root/img" "$seconds"
+"$root/bench/first_frame.py" "${ROUNDS:-5}" "this tree=$root/dist/web"
+echo
+"$build/web_cost" "$root/dist/web" "$floor" "$seconds"

@@ -1,12 +1,11 @@
-// What the browser's game costs a player: the time from navigation to the
-// first frame, online and from the offline cache (median of five), and the
-// CPU of the whole headless Chromium process tree over scripted play beside
+// What the browser's game costs a player as it plays: the CPU of the whole
+// headless Chromium process tree over scripted play beside
 // the floor page (an empty canvas redrawn at 20 frames a second), on a
 // desktop window and on a phone's screen played by touch.
-// Usage: web_cost GAME_PAGE_FOLDER FLOOR_PAGE_FOLDER IMG_FOLDER [SECONDS]
+// (The first frame has a measure of its own: bench/first_frame.py.)
+// Usage: web_cost GAME_PAGE_FOLDER FLOOR_PAGE_FOLDER [SECONDS]
 #include "browser.h"
 #include "frames.h"
-#include "shipped_frame.h"
 
 #include <algorithm>
 
@@ -24,7 +23,6 @@ namespace {
 constexpr int default_seconds = 20;
 constexpr std::chrono::seconds settle{3};  // past loading and start-up
 constexpr double target_ratio = 1.25;
-constexpr int timed_loads = 5;
 constexpr Screen phone{390, 844, true};
 
 // CPU seconds used so far by `root` and every process under it.
@@ -134,79 +132,15 @@ double measure(const std::string& folder, const std::string& page, std::chrono::
     return 100.0 * used / elapsed;
 }
 
-// Milliseconds from asking for the page to its first frame of the shipped
-// pictures on the canvas.
-double first_frame_ms(Browser& browser, const std::string& url, const KnownRegion& first_frame)
-{
-    const auto asked = Clock::now();
-    if (url.empty())
-        send_command(browser, "Page.reload", "{}");
-    else
-        send_command(browser, "Page.navigate", "{\"url\":" + json_string(url) + "}");
-    const bool shown = wait_until([&] {
-        const std::optional<Point> corner = find_known_region(canvas_picture(browser), first_frame);
-        return corner && corner->x == 0 && corner->y == 0;
-    });
-    if (!shown)
-        give_up("no first frame within " + seconds_text(condition_deadline));
-    return std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Online: a browser of its own for each load, so nothing is cached. From
-// the offline cache: one browser, its server ended after the first visit.
-void time_first_frames(const std::string& folder, const KnownRegion& first_frame)
-{
-    std::vector<double> online, offline;
-    for (int i = 0; i < timed_loads; ++i) {
-        FileServer server(folder);
-        Browser browser("about:blank");
-        if (!browser.running())
-            give_up(browser.failure);
-        online.push_back(
-            first_frame_ms(browser, "http://127.0.0.1:" + std::to_string(server.port) + "/index.html", first_frame));
-    }
-    {
-        std::optional<FileServer> server(std::in_place, folder);
-        Browser browser("about:blank");
-        first_frame_ms(browser, "http://127.0.0.1:" + std::to_string(server->port) + "/index.html", first_frame);
-        if (evaluate(browser, "navigator.serviceWorker.ready.then(() => 'ready')") != "ready")
-            give_up("the service worker never became ready");
-        server.reset();
-        for (int i = 0; i < timed_loads; ++i)
-            offline.push_back(first_frame_ms(browser, "", first_frame));
-    }
-    auto listed = [](const std::vector<double>& values) {
-        std::string text;
-        for (const double v : values)
-            text += (text.empty() ? "" : ", ") + std::to_string(static_cast<int>(v));
-        return text;
-    };
-    std::printf("| navigation to the first frame | median of %d | each, ms |\n|---|---|---|\n", timed_loads);
-    std::printf("| online, nothing cached | %.0f ms | %s |\n", median(online), listed(online).c_str());
-    std::printf("| offline, from the service worker's cache | %.0f ms | %s |\n\n", median(offline),
-                listed(offline).c_str());
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: web_cost GAME_PAGE_FOLDER FLOOR_PAGE_FOLDER IMG_FOLDER [SECONDS]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: web_cost GAME_PAGE_FOLDER FLOOR_PAGE_FOLDER [SECONDS]\n");
         return 2;
     }
-    const std::chrono::seconds length{argc > 4 ? std::atoi(argv[4]) : default_seconds};
-    const KnownRegion first_frame = head_over_background(argv[3]);
-    if (first_frame.picture.width == 0)
-        give_up(std::string("no pictures to know the first frame by in ") + argv[3]);
-    time_first_frames(argv[1], first_frame);
-
+    const std::chrono::seconds length{argc > 3 ? std::atoi(argv[3]) : default_seconds};
     std::printf("| screen | floor: an empty canvas redrawn 20 times a second | mordavex | mordavex / floor |\n"
                 "|---|---|---|---|\n");
     for (const std::optional<Screen>& screen : {std::optional<Screen>{}, std::optional<Screen>{phone}}) {
