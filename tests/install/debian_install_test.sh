@@ -26,6 +26,9 @@ deb=$(ls "$dist"/mordavex_"$version"-*_"$(dpkg --print-architecture)".deb 2>/dev
 dsc=$(ls "$dist"/mordavex_"$version"-*.dsc 2>/dev/null | tail -n1) || true
 [ -n "$deb" ] && [ -n "$dsc" ] || fail "no Debian package of mordavex $version in $dist: build it with scripts/build-deb.sh"
 base=$("$sources/linux/debian-base.sh" "$suite")
+# In use until this test ends: the cache keeps it so.
+. "$sources/scripts/cache-slot.sh"
+cache_hold "$(dirname "$base")"
 scratch=$(mktemp -d)
 cleanup() {
   if mountpoint -q "$scratch/testbed/proc"; then umount -l "$scratch/testbed/proc"; fi
