@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The scripts' words hold whatever they carry (a space, a quote, &, |, \):
+# a template filled as build-deb.sh fills debian/ (scripts/lib.sh
+# fill_template) keeps each value as it is, and a shell wrapper the test
+# tree writes (tests/shell_wrapper.cmake) runs its command from a folder of
+# such a name with arguments of such names, each one word.
+# Usage: script_paths_test.sh SOURCES
+set -euo pipefail
+sources=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+. "$sources/scripts/lib.sh"
+odd="Dovrik's & co | here \\1 \\& ~ \$HOME"
+
+# A template, its values taken as they are, each as often as it is named.
+printf 'Maintainer: @MAINTAINER@\nHomepage: @HOMEPAGE@\n (@MAINTAINER@)\nStandards-Version: @POLICY@\n' \
+  > "$scratch/control"
+fill_template "$scratch/control" MAINTAINER="$odd <dovrik@example.org>" HOMEPAGE="https://example.org/a&b|c" \
+  POLICY=4.7.2
+expected="Maintainer: $odd <dovrik@example.org>
+Homepage: https://example.org/a&b|c
+ ($odd <dovrik@example.org>)
+Standards-Version: 4.7.2"
+[ "$(cat "$scratch/control")" = "$expected" ] || fail "the filled template is not as expected:
+$(cat "$scratch/control")
+expected:
+$expected"
+echo "a template filled with values holding & | \\ ' and \$: each as given"
+
+# A wrapper in a folder of an odd name, for a command and arguments of odd names.
+folder="$scratch/tree of $odd"
+mkdir -p "$folder"
+cat > "$folder/say words.sh" <<'SAY'
+#!/bin/sh
+# Says each of its arguments on a line of its own.
+printf '%s\n' "$@"
+SAY
+chmod +x "$folder/say words.sh"
+cat > "$scratch/write.cmake" <<'CMAKE'
+include(${sources}/tests/shell_wrapper.cmake)
+write_shell_wrapper("${folder}/wrapper.sh" "${folder}/say words.sh" "${first}" "${second}")
+CMAKE
+cmake -Dsources="$sources" -Dfolder="$folder" -Dfirst="$folder/a cache" -Dsecond="it's & | \\" -P "$scratch/write.cmake"
+said=$("$folder/wrapper.sh" "one more & 'word'")
+expected="$folder/a cache
+it's & | \\
+one more & 'word'"
+[ "$said" = "$expected" ] || fail "the wrapper passed other words:
+$said
+expected:
+$expected"
+echo "a wrapper in '$folder': its command, its words and the caller's, each as given"
