@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The scripts' words hold whatever they carry (a space, a quote, &, |, \):
 # a template filled as build-deb.sh fills debian/ (scripts/lib.sh
-# fill_template) keeps each value as it is, and a shell wrapper the test
+# fill_template) keeps each value as it is, what a build lists as made
+# (record_made) is read back by scripts/made.sh as it was named, from an
+# output folder of such a name, and a shell wrapper the test
 # tree writes (tests/shell_wrapper.cmake) runs its command from a folder of
 # such a name with arguments of such names, each one word.
 # Usage: script_paths_test.sh SOURCES
@@ -51,3 +53,23 @@ $said
 expected:
 $expected"
 echo "a wrapper in '$folder': its command, its words and the caller's, each as given"
+
+# A build's list of what it made, in an output folder of an odd name, read back.
+output="$scratch/output of $odd"
+mkdir -p "$output/dist/trixie"
+touch "$output/dist/trixie/mordavex_1.0-1_amd64.deb" "$output/dist/mordavex 1.0 & co.tar.gz"
+record_made "$output/dist" deb-trixie-amd64 "trixie/mordavex_1.0-1_amd64.deb" "mordavex 1.0 & co.tar.gz"
+said=$(MORDAVEX_OUTPUT_DIR=$output "$sources/scripts/made.sh" deb-trixie-amd64)
+expected="$output/dist/trixie/mordavex_1.0-1_amd64.deb
+$output/dist/mordavex 1.0 & co.tar.gz"
+[ "$said" = "$expected" ] || fail "made.sh read back other names:
+$said
+expected:
+$expected"
+[ "$(MORDAVEX_OUTPUT_DIR=$output "$sources/scripts/made.sh" deb-trixie-amd64 '*.deb')" = \
+  "$output/dist/trixie/mordavex_1.0-1_amd64.deb" ] || fail "made.sh with a pattern did not give the one .deb"
+rm "$output/dist/trixie/mordavex_1.0-1_amd64.deb"
+if MORDAVEX_OUTPUT_DIR=$output "$sources/scripts/made.sh" deb-trixie-amd64 >/dev/null 2>&1; then
+  fail "made.sh named a file its build listed that is gone"
+fi
+echo "what a build made, listed in '$output/dist': read back as it was named; a file gone, refused"
