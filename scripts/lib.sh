@@ -1,5 +1,5 @@
-# Sourced by the build scripts for the steps they share: copying the sources,
 # shellcheck shell=bash
+# Sourced by the build scripts for the steps they share: copying the sources,
 # entering a Debian root, filling a template, saying what a build made, and
 # opening and closing an SDL build's cache entry. Sets `scripts`, this folder.
 scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
