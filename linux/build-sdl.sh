@@ -8,22 +8,13 @@
 # Usage: build-sdl.sh TRIPLET [CACHE_DIR]
 set -euo pipefail
 triplet=${1:?"usage: $0 TRIPLET [CACHE_DIR]"}
-cache=${2:-$("$(dirname "$0")/../scripts/cache-dir.sh")}
-scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
-# Named after what goes into it: this script's and sdl-source.sh's bytes,
-# and the compiler's version, so that a changed recipe or compiler builds
-# anew (scripts/cache-slot.sh says when the old ones go).
+. "$(dirname "$0")/../scripts/lib.sh"
+cache=${2:-$("$scripts/cache-dir.sh")}
 compiler=$("$triplet-gcc" -dumpfullversion 2>/dev/null || true)
 [ -n "$compiler" ] || { echo "build-sdl: no C compiler for $triplet ($triplet-gcc)" >&2; exit 1; }
-recipe=$( (cat "$0" "$scripts/sdl-source.sh"; echo "$compiler") | sha256sum | cut -c1-12)
-. "$scripts/cache-slot.sh"
-cache_slot "$cache/sdl-1.2.15-$triplet" "$recipe"
-prefix=$cache_prefix
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$scripts/sdl-source.sh" "$work"
-src="$work/source"
+# The release it is built on, whose C library it needs (this root's).
+built_on=$("$scripts/platforms.sh" number "$("$scripts/platforms.sh" native-release)")
+sdl_build_open "$cache" "$triplet" "$compiler"
 
 # SDL 1.2's own config.sub is older than 64-bit ARM: the release's knows it.
 cp /usr/share/misc/config.sub /usr/share/misc/config.guess "$src/build-scripts/"
@@ -51,10 +42,10 @@ grep -q '_Xconst long \*data' "$src/src/video/x11/SDL_x11sym.h" ||
 "$triplet-strip" --strip-unneeded "$(readlink -f "$prefix/lib/libSDL-1.2.so.0")"
 
 # SDL is LGPL: its licence and where its source comes from ship with the game.
-version=$(sed -n 's/^Version: //p' "$work"/libsdl1.2_*.dsc)
+version=$sdl_version
 cp "$src/COPYING" "$prefix/COPYING.SDL.txt"
 cat > "$prefix/SDL-SOURCE.txt" <<NOTE
-lib/libSDL-1.2.so.0 is SDL ${version%%+*}, built for ${triplet%%-*} Linux on Debian 11 from
+lib/libSDL-1.2.so.0 is SDL ${version%%+*}, built for ${triplet%%-*} Linux on Debian $built_on from
 Debian's source package libsdl1.2, version $version, unchanged but for:
 - Debian's patches from debian/patches/series applied;
 - _XData32 declared with a const argument in src/video/x11/SDL_x11sym.h,
@@ -70,5 +61,4 @@ The script that builds it is linux/build-sdl.sh in the game's sources.
 Any other build of SDL 1.2 may take its place, such as a distribution's own
 libSDL-1.2.so.0 or sdl12-compat's: put it in lib/ under the same name.
 NOTE
-touch "$prefix/.complete"
-echo "$prefix"
+sdl_build_close

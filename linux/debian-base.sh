@@ -3,28 +3,25 @@
 # for this machine's architecture, as Debian's install tests start from it:
 # piuparts unpacks it to install and purge a package, autopkgtest to play the
 # installed game. Made with mmdebstrap from the machine's own Debian mirror,
-# whose sources it keeps, into a cache folder outside the sources; prints its
-# path. Named after the release, the mirror and this script's bytes; a new
-# one removes the older ones of its release.
+# whose sources it keeps, into the project's cache (scripts/cache-dir.sh
+# roots); prints its path, base.tar.gz in its cache entry, which whoever
+# uses it holds (cache_hold on the entry, the tarball's folder). Named after
+# the release, the mirror and this script's bytes; the entries of other
+# recipes go as scripts/cache-slot.sh says, never while in use.
 # Usage: debian-base.sh SUITE [CACHE_DIR]
 set -euo pipefail
 suite=${1:?"usage: $0 SUITE [CACHE_DIR]"}
-cache=${2:-$("$(dirname "$0")/../scripts/cache-dir.sh" roots)}
+scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
+cache=${2:-$("$scripts/cache-dir.sh" roots)}
 native=$(dpkg --print-architecture)
-mirror=$("$(dirname "$0")/../scripts/debian-mirror.sh")
+mirror=$("$scripts/debian-mirror.sh")
 recipe=$( (cat "$0"; echo "$suite $mirror") | sha256sum | cut -c1-12)
-tarball="$cache/debian-base-$suite-$native-$recipe.tar.gz"
-if [ -f "$tarball" ]; then
-  echo "$tarball"
-  exit 0
-fi
-mkdir -p "$cache"
-exec 9>"$cache/debian-base-$suite-$native.lock"
-flock 9
-if [ ! -f "$tarball" ]; then
-  rm -f "$cache/debian-base-$suite-$native-"*.tar.gz*
-  # Made by a root's own tools (--mode=root), so every file is root's.
-  mmdebstrap --mode=root --variant=minbase "$suite" "$tarball.partial.tar.gz" "deb $mirror $suite main" >&2
-  mv "$tarball.partial.tar.gz" "$tarball"
-fi
-echo "$tarball"
+. "$scripts/cache-slot.sh"
+cache_slot "$cache/debian-base-$suite-$native" "$recipe" base.tar.gz
+entry=$cache_prefix
+mkdir -p "$entry.partial"
+# Made by a root's own tools (--mode=root), so every file is root's.
+mmdebstrap --mode=root --variant=minbase "$suite" "$entry.partial/base.tar.gz" "deb $mirror $suite main" >&2
+mv "$entry.partial" "$entry"
+touch "$entry/.complete"
+echo "$entry/base.tar.gz"

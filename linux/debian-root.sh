@@ -23,15 +23,34 @@
 # (linux/in-debian-root.sh).
 # Usage: debian-root.sh [--download | --bare] SUITE [ARCH]
 set -euo pipefail
-purpose=build
-case "${1:-}" in
-  --download) purpose=download; shift ;;
-  --bare) purpose=bare; shift ;;
-esac
-suite=${1:?"usage: $0 [--download | --bare] SUITE [ARCH]"}
+usage="usage: $0 [--download | --bare] SUITE [ARCH]"
 scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
 native=$(dpkg --print-architecture)
-arch=${2:-$native}
+# The options anywhere among the words, as any command reads them.
+purpose=build
+words=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --download | --bare)
+      [ "$purpose" = build ] || [ "$purpose" = "${1#--}" ] ||
+        { echo "debian-root: --download and --bare make different roots: give one" >&2; exit 2; }
+      purpose=${1#--} ;;
+    -*) echo "$usage" >&2; exit 2 ;;
+    *) words+=("$1") ;;
+  esac
+  shift
+done
+[ ${#words[@]} -ge 1 ] && [ ${#words[@]} -le 2 ] || { echo "$usage" >&2; exit 2; }
+suite=${words[0]}
+arch=${words[1]:-$native}
+"$scripts/platforms.sh" number "$suite" >/dev/null 2>&1 ||
+  { echo "debian-root: Debian '$suite' is not among the releases in linux/platforms" >&2; exit 1; }
+"$scripts/platforms.sh" machine "$arch" >/dev/null 2>&1 ||
+  { echo "debian-root: '$arch' is not among the architectures in linux/platforms" >&2; exit 1; }
+if [ "$purpose" = download ] && [ "$arch" != "$native" ]; then
+  echo "debian-root: the downloads' root is this machine's ($native), with every download's compilers: give no architecture" >&2
+  exit 2
+fi
 cache=$("$scripts/cache-dir.sh" roots)
 variant=apt
 hooks=()

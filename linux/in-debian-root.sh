@@ -11,42 +11,46 @@
 # Usage: in-debian-root.sh [--download] SUITE FOLDER COMMAND...
 set -euo pipefail
 usage="usage: $0 [--download] SUITE FOLDER COMMAND..."
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../scripts/lib.sh"
+
+# In a mount namespace of its own (see below): ROOT and CACHE as the first
+# stage found them, each a word of its own whatever it holds.
+if [ "${1:-}" = --in-own-mounts ]; then
+  root=$2 cache=$3 folder=$4
+  shift 4
+  mount_root "$root" "$folder"
+  mount --bind "$cache" "$root/build/home/cache"
+  root_command "$root" /build
+  in_root+=(MORDAVEX_INSTALL=no MORDAVEX_CACHE_DIR=/build/home/cache)
+  # The certificates this machine's Node.js trusts besides its own, so that
+  # npm there reaches the registry as npm here does (through whatever the
+  # machine's network puts in between).
+  if [ -f "${NODE_EXTRA_CA_CERTS:-}" ]; then
+    cp "$NODE_EXTRA_CA_CERTS" "$folder/home/extra-ca-certificates.crt"
+    in_root+=(NODE_EXTRA_CA_CERTS=/build/home/extra-ca-certificates.crt)
+  fi
+  exec "${in_root[@]}" "$@"
+fi
+
 purpose=()
 if [ "${1:-}" = --download ]; then purpose=(--download); shift; fi
 suite=${1:?$usage}
 folder=$(cd "${2:?$usage}" && pwd)
 shift 2
+[ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
 if [ "$(id -u)" -ne 0 ]; then
   echo "in-debian-root: entering a root of Debian $suite (mmdebstrap, chroot) needs root" >&2
   exit 1
 fi
-
-if [ -z "${MORDAVEX_ROOT_MOUNTS_OWN:-}" ]; then
-  "$(dirname "$0")/../scripts/install-deps.sh" cross-deb >&2
-  root=$("$(dirname "$0")/debian-root.sh" "${purpose[@]}" "$suite")
-  # In use until the command ends: the cache keeps it so.
-  . "$(dirname "$0")/../scripts/cache-slot.sh"
-  cache_hold "$root"
-  cache="$("$(dirname "$0")/../scripts/cache-dir.sh")/$(basename "$root").cache"
-  mkdir -p "$cache" "$folder/home/cache" "$folder/tmp"
-  # The command's mounts are its own and go when it ends: commands in the
-  # same root run side by side, each with its own /build, and a killed one
-  # leaves nothing mounted.
-  MORDAVEX_ROOT_MOUNTS_OWN="$root:$cache" exec unshare --mount --propagation private -- "$0" "${purpose[@]}" "$suite" \
-    "$folder" "$@"
-fi
-root=${MORDAVEX_ROOT_MOUNTS_OWN%:*} cache=${MORDAVEX_ROOT_MOUNTS_OWN##*:}
-mount --bind "$folder" "$root/build"
-mount --bind "$cache" "$root/build/home/cache"
-mount -t proc proc "$root/proc"
-in_root=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/build/home TMPDIR=/build/tmp LC_ALL=C.UTF-8
-         MORDAVEX_INSTALL=no MORDAVEX_CACHE_DIR=/build/home/cache DEBIAN_FRONTEND=noninteractive)
-[ -z "${SOURCE_DATE_EPOCH:-}" ] || in_root+=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
-# The certificates this machine's Node.js trusts besides its own, so that
-# npm there reaches the registry as npm here does (through whatever the
-# machine's network puts in between).
-if [ -f "${NODE_EXTRA_CA_CERTS:-}" ]; then
-  cp "$NODE_EXTRA_CA_CERTS" "$folder/home/extra-ca-certificates.crt"
-  in_root+=(NODE_EXTRA_CA_CERTS=/build/home/extra-ca-certificates.crt)
-fi
-"${in_root[@]}" sh -c 'cd /build && exec "$@"' in-root "$@"
+"$scripts/install-deps.sh" cross-deb >&2
+root=$("$here/debian-root.sh" "${purpose[@]}" "$suite")
+# In use until the command ends: the cache keeps it so.
+. "$scripts/cache-slot.sh"
+cache_hold "$root"
+cache="$("$scripts/cache-dir.sh")/$(basename "$root").cache"
+mkdir -p "$cache" "$folder/home/cache" "$folder/tmp"
+# The command's mounts are its own and go when it ends: commands in the
+# same root run side by side, each with its own /build, and a killed one
+# leaves nothing mounted.
+exec unshare --mount --propagation private -- "$0" --in-own-mounts "$root" "$cache" "$folder" "$@"

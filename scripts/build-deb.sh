@@ -15,10 +15,12 @@
 # (linux/in-debian-root.sh), and writes them into dist/SUITE/. The machine's
 # own release is the default, and its packages go into dist/ itself. The
 # releases and architectures it builds for are those of linux/platforms.
+# Each build lists what it wrote in dist/deb-SUITE-ARCH.made (scripts/lib.sh).
 # MORDAVEX_OUTPUT_DIR moves dist/ elsewhere (the tests build into their own tree).
 # Usage: build-deb.sh [--arch ARCH] [--suite SUITE]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib.sh"
 dist=${MORDAVEX_OUTPUT_DIR:-$root}/dist
 native=$("$root/scripts/platforms.sh" native-arch)
 arch=$native
@@ -58,26 +60,22 @@ if { [ "$arch" != "$native" ] || [ "$suite" != "$native_suite" ]; } && [ "$(id -
   exit 1
 fi
 
-# The files of the sources: what git tracks, as they are in the working tree;
-# every file, in a tree that is not a clone (such as the sources' tarball).
-copy_sources() {
-  if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
-    git -C "$root" ls-files -z | (cd "$root" && xargs -0 cp --parents -t "$1")
-  else
-    (cd "$root" && find . -path ./dist -prune -o -path './build*' -prune -o -type f -print0 |
-      xargs -0 cp --parents -t "$1")
-  fi
-}
-
+made="deb-$suite-$arch"
 if [ "$suite" != "$native_suite" ]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   mkdir "$work/src"
-  copy_sources "$work/src"
+  copy_sources "$root" "$work/src"
   "$root/linux/in-debian-root.sh" "$suite" "$work" src/scripts/build-deb.sh
   mkdir -p "$dist/$suite"
   rm -f "$dist/$suite"/mordavex*
-  cp "$work"/src/dist/mordavex* "$dist/$suite/"
+  listed=$(made_files "$work/src/dist" "$made")
+  files=()
+  while IFS= read -r file; do
+    cp "$work/src/dist/$file" "$dist/$suite/"
+    files+=("$suite/$file")
+  done <<< "$listed"
+  record_made "$dist" "$made" "${files[@]}"
   ls -l "$dist/$suite"
   exit 0
 fi
@@ -99,8 +97,10 @@ trap 'rm -rf "$work"' EXIT
 # debian/ is linux/debian/ with the homepage and the maintainer filled in.
 debian="$work/debian"
 cp -r "$root/linux/debian" "$debian"
-sed -i "s|@MORDAVEX_HOMEPAGE@|$homepage|g; s|@MORDAVEX_MAINTAINER@|$maintainer|g; s|@STANDARDS_VERSION@|$standards_version|g" \
-  "$debian/control" "$debian/copyright" "$debian/changelog"
+for file in "$debian/control" "$debian/copyright" "$debian/changelog"; do
+  fill_template "$file" MORDAVEX_HOMEPAGE="$homepage" MORDAVEX_MAINTAINER="$maintainer" \
+    STANDARDS_VERSION="$standards_version"
+done
 package_version=$(dpkg-parsechangelog -l "$debian/changelog" -S Version)
 if [ "${package_version%-*}" != "$version" ]; then
   echo "build-deb: linux/debian/changelog is at $package_version, the game at $version: add a changelog entry" >&2
@@ -109,7 +109,7 @@ fi
 
 tree="$work/mordavex-$version"
 mkdir "$tree"
-copy_sources "$tree"
+copy_sources "$root" "$tree"
 # The upstream tarball, made the same way every time from the same files:
 # dated as a release dates it (SOURCE_DATE_EPOCH), else as the changelog's
 # last entry, with the modes git gives them whatever the umask.
@@ -137,13 +137,10 @@ else
   for mount in "$cross_root/build" "$cross_root/proc"; do
     if mountpoint -q "$mount"; then umount -l "$mount"; fi
   done
-  mount --bind "$work/cross" "$cross_root/build"
-  mount -t proc proc "$cross_root/proc"
   trap 'umount -l "$cross_root/proc" 2>/dev/null || true; umount -l "$cross_root/build" 2>/dev/null || true; rm -rf "$work"' EXIT
-  in_root=(chroot "$cross_root" env -i --chdir="/build/mordavex-$version" PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/build/home TMPDIR=/build/tmp LC_ALL=C.UTF-8
-           DEBIAN_FRONTEND=noninteractive)
+  mount_root "$cross_root" "$work/cross"
   # Dated as the native build is: by a release's SOURCE_DATE_EPOCH, else by the changelog.
-  [ -z "${SOURCE_DATE_EPOCH:-}" ] || in_root+=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
+  root_command "$cross_root" "/build/mordavex-$version"
   # The root holds the build dependencies debian/control declares; nothing
   # is installed into it once made.
   "${in_root[@]}" dpkg-checkbuilddeps -a "$arch" >"$work/build-deps.log" 2>&1 || {
@@ -154,7 +151,9 @@ else
   cp "$work"/cross/mordavex{,-dbgsym}_*_"$arch".* "$work/"
   rm -f "$dist"/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
 fi
-cp "$work"/mordavex_*_"$arch".{deb,buildinfo,changes} "$work"/mordavex-dbgsym_*_"$arch".deb "$dist/"
+files=("$work"/mordavex_*_"$arch".{deb,buildinfo,changes} "$work"/mordavex-dbgsym_*_"$arch".deb)
 [ "$arch" != "$native" ] ||
-  cp "$work"/mordavex_"$version".orig.tar.gz "$work"/mordavex_"$version"-*.{dsc,debian.tar.xz} "$dist/"
-ls -l "$dist"/mordavex*_"$arch".*
+  files+=("$work"/mordavex_"$version".orig.tar.gz "$work"/mordavex_"$version"-*.{dsc,debian.tar.xz})
+cp "${files[@]}" "$dist/"
+record_made "$dist" "$made" "${files[@]##*/}"
+(cd "$dist" && ls -l "${files[@]##*/}")

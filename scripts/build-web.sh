@@ -5,12 +5,13 @@
 # pictures from img/ packed as pictures.data.gz,
 # and what makes it installable and playable offline: the web app manifest,
 # its icons and the service worker; and SDL's licence with where its source
-# comes from (COPYING.SDL.txt, SDL-SOURCE.txt). Any static file server can
+# comes from (COPYING.SDL.txt, SDL-SOURCE.txt); lists them in dist/web.made. Any static file server can
 # serve the folder (scripts/play-web.sh does); away from 127.0.0.1, over HTTPS.
 # MORDAVEX_OUTPUT_DIR moves build-web/ and dist/ elsewhere (the tests build
 # into their own tree).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib.sh"
 "$root/scripts/install-deps.sh" web
 # Debian's Emscripten runs its tools on the system's Node, which finds
 # Debian's JavaScript modules only here.
@@ -40,4 +41,6 @@ cp "$build"/index.html "$build"/index.js "$build"/index.wasm "$build"/pictures.d
 cp "$sdl/COPYING.SDL.txt" "$sdl/SDL-SOURCE.txt" "$out/"
 cp "$root"/web/manifest.webmanifest "$root"/web/icon-32.png "$root"/web/icon-192.png "$root"/web/icon-512.png "$out/"
 "$root/web/write-service-worker.sh" "$out"
+mapfile -t page_files < <(cd "$output/dist" && find web -type f | LC_ALL=C sort)
+record_made "$output/dist" web "${page_files[@]}"
 ls -l "$out"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the game for 64-bit Windows and packs it for players: writes
-# dist/mordavex-VERSION-windows-x64.zip and dist/mordavex-VERSION-windows-x64-setup.exe.
+# dist/mordavex-VERSION-windows-x64.zip and dist/mordavex-VERSION-windows-x64-setup.exe,
+# and lists them in dist/windows.made.
 # SDL 1.2.15 is cross-built from Debian's source package once and kept in
 # ~/.cache/mordavex (or $MORDAVEX_CACHE_DIR). MORDAVEX_OUTPUT_DIR moves
 # build-windows/ and dist/ elsewhere (the tests build into their own tree).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib.sh"
 "$root/scripts/install-deps.sh" windows
 
 output=${MORDAVEX_OUTPUT_DIR:-$root}
@@ -39,4 +41,5 @@ x86_64-w64-mingw32-strip --strip-unneeded "$stage/$name/SDL.dll"
 "$root/scripts/pack-zip.sh" "$stage" "$name" "$dist/$name.zip"
 touch -d "@$SOURCE_DATE_EPOCH" "$stage/mordavex.ico"
 makensis -V2 -DSTAGE="$stage/$name" -DOUTFILE="$dist/$name-setup.exe" "$build/installer.nsi"
+record_made "$dist" windows "$name.zip" "$name-setup.exe"
 ls -l "$dist/$name.zip" "$dist/$name-setup.exe"

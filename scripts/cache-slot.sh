@@ -1,7 +1,8 @@
 # Sourced by the scripts that make something once into the project's cache
-# (the Debian roots, the SDLs the project builds). `cache_slot KIND RECIPE`
-# sets cache_prefix to KIND-RECIPE and marks it used. When that was made
-# before, it prints it and ends the script. Otherwise it waits for any other
+# (the Debian roots and base tarballs, the SDLs the project builds).
+# `cache_slot KIND RECIPE [FILE]` sets cache_prefix to KIND-RECIPE and marks
+# it used. When that was made before, it prints it (or FILE in it) and ends
+# the script. Otherwise it waits for any other
 # maker of KIND, looks again, clears what a killed maker of this recipe left,
 # and sweeps KIND's entries of other recipes; the script then makes it, and
 # touches $cache_prefix/.complete once it has.
@@ -67,13 +68,14 @@ cache_sweep() {
 }
 
 cache_slot() {
-  local kind=$1 recipe=$2
+  local kind=$1 recipe=$2 shown
   cache_prefix="$kind-$recipe"
-  if [ -f "$cache_prefix/.complete" ]; then touch "$cache_prefix.used"; echo "$cache_prefix"; exit 0; fi
+  shown="$cache_prefix${3:+/$3}"
+  if [ -f "$cache_prefix/.complete" ]; then touch "$cache_prefix.used"; echo "$shown"; exit 0; fi
   mkdir -p "$(dirname "$kind")"
   exec 9>"$kind.making"
   flock 9
-  if [ -f "$cache_prefix/.complete" ]; then touch "$cache_prefix.used"; echo "$cache_prefix"; exit 0; fi
+  if [ -f "$cache_prefix/.complete" ]; then touch "$cache_prefix.used"; echo "$shown"; exit 0; fi
   touch "$cache_prefix.used"
   cache_sweep "$kind" "$cache_prefix"
   # What a killed maker of this same recipe left: ours to make again.

@@ -5,8 +5,8 @@
 # Windows game, "deb" to build the Debian package, "cross-deb" to build
 # another architecture's or release's in a root of its own, "web" to build
 # and serve the browser's game, "release" for every download at once,
-# "linux-download" to build the Linux download in Debian 11, "icons" to
-# make the page's icons small, "bench" for
+# "linux-download" to build the Linux download (in the release linux/platforms
+# builds the downloads on), "icons" to make the page's icons small, "bench" for
 # the measurements, "bench-web" for the page's. Asks apt only for what is
 # missing.
 # With --list, prints the packages of the groups named, one per line, and
@@ -28,7 +28,7 @@ deb_packages=(build-essential g++ cmake make libsdl1.2-dev debhelper dpkg-dev li
 # the other architecture's game under emulation, and Debian's install tests
 # of the packages, each in a clean root of its release.
 cross_deb_packages=(mmdebstrap arch-test qemu-user-static util-linux piuparts debootstrap autopkgtest)
-# Building the Linux download in Debian 11 (scripts/build-linux.sh): SDL from
+# Building the Linux download in its release (scripts/build-linux.sh): SDL from
 # Debian's source package, against X's headers, and the game; another
 # architecture's needs that architecture's compilers and X headers besides
 # (linux/debian-root.sh --download adds them).

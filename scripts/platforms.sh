@@ -6,6 +6,8 @@
 #   arches USE        the architectures' Debian names with that use, this machine's among them
 #   number CODENAME   the release's number (13)
 #   policy CODENAME   the Debian Policy its packages declare
+#   sdl CODENAME      the SDL 1.2 it builds with: classic or sdl12-compat
+#   glibc CODENAME    its C library's version
 #   machine ARCH      the kernel's name for the architecture (aarch64)
 #   emulator ARCH     qemu's user mode for it
 #   native-release    this machine's release, by its codename
@@ -13,13 +15,17 @@
 # Usage: platforms.sh QUESTION [WHAT]
 set -eu
 list="$(dirname "$0")/../linux/platforms"
-question=${1:?"usage: $0 releases|arches USE | number|policy CODENAME | machine|emulator ARCH | native-release | native-arch"}
+question=${1:?"usage: $0 releases|arches USE | number|policy|sdl|glibc CODENAME | machine|emulator ARCH | native-release | native-arch"}
 what=${2:-}
-answer() {  # KIND FIELD: FIELD of the KIND lines that name `what`, or have it among their uses
-  awk -v kind="$1" -v field="$2" -v what="$what" -v by_use="$3" '
+# The field where a line's uses begin, by its kind.
+release_uses=7 arch_uses=5
+answer() {  # KIND FIELD yes|no: FIELD of the KIND lines that name `what`, or (yes) have it among their uses
+  local uses=$release_uses
+  [ "$1" = release ] || uses=$arch_uses
+  awk -v kind="$1" -v field="$2" -v what="$what" -v by_use="$3" -v uses="$uses" '
     /^#/ || NF == 0 { next }
     $1 != kind { next }
-    by_use == "yes" { for (i = 5; i <= NF; i++) if ($i == what) { found = found (found == "" ? "" : " ") $2 }; next }
+    by_use == "yes" { for (i = uses; i <= NF; i++) if ($i == what) { found = found (found == "" ? "" : " ") $2 }; next }
     $2 == what { found = $field }
     END { if (found == "") exit 1; print found }' "$list"
 }
@@ -29,6 +35,8 @@ case "$question" in
   arches) answer arch 2 yes || unknown "architecture used for" ;;
   number) answer release 3 no || unknown release ;;
   policy) answer release 4 no || unknown release ;;
+  sdl) answer release 5 no || unknown release ;;
+  glibc) answer release 6 no || unknown release ;;
   machine) answer arch 3 no || unknown architecture ;;
   emulator) answer arch 4 no || unknown architecture ;;
   native-release)

@@ -17,7 +17,7 @@ jobs=$(nproc)
 # Every suite's JUnit file; whatever happens, the command ends by listing
 # what each skipped and why.
 build="$root/build-test" fuzz="$root/build-fuzz" sanitized="$root/build-sanitize"
-junit=("$build/junit.xml" "$build/junit-soak.xml" "$fuzz/junit.xml" "$sanitized/junit.xml")
+junit=("$build/junit.xml" "$build/junit-soak.xml" "$fuzz/junit.xml" "$sanitized/junit.xml" "$build/junit-release.xml")
 rm -f "${junit[@]}"
 trap 'python3 "$root/tests/test_summary.py" "${junit[@]}"' EXIT
 
@@ -79,7 +79,7 @@ end_beside() {
 trap 'echo "test: interrupted; ending the suites that ran beside"; end_beside; exit 130' INT
 trap 'end_beside; exit 143' TERM
 echo "== the release and the soak begin $(at)"
-beside release "$root/tests/release/reproducible.sh" "$root"
+beside release "$root/tests/release/reproducible.sh" --junit "$build/junit-release.xml" "$root"
 [ "$built" = no ] ||
   beside soak ctest --test-dir "$build" --output-on-failure -R '^soak$' --output-junit "$build/junit-soak.xml"
 

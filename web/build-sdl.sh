@@ -5,27 +5,17 @@
 # outside the sources; prints that folder (lib/libSDL.a and include/SDL/).
 # Usage: build-sdl.sh [CACHE_DIR]
 set -euo pipefail
-cache=${1:-$("$(dirname "$0")/../scripts/cache-dir.sh")}
 here=$(cd "$(dirname "$0")" && pwd)
-scripts=$(cd "$here/../scripts" && pwd)
-# Named after what goes into it: this script's, sdl-source.sh's (which names
-# SDL's source package by its version) and the driver's bytes, and
-# Emscripten's version, so that a changed recipe or compiler builds anew
-# (scripts/cache-slot.sh says when the old ones go).
-# (Its first line, taken without a pipe: emcc may still be writing the rest
-# when a reader of one line has gone, and then fails.)
+. "$here/../scripts/lib.sh"
+cache=${1:-$("$scripts/cache-dir.sh")}
+# Emscripten's version: the first line it says, taken without a pipe (emcc
+# may still be writing the rest when a reader of one line has gone, and
+# then fails).
 compiler=$(emcc --version)
 compiler=${compiler%%$'\n'*}
-recipe=$( (cat "$0" "$scripts/sdl-source.sh" "$here"/sdl/*; echo "$compiler") | sha256sum | cut -c1-12)
-. "$scripts/cache-slot.sh"
-cache_slot "$cache/sdl-1.2.15-wasm32-emscripten" "$recipe"
-prefix=$cache_prefix
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The driver's files are part of the recipe.
+sdl_build_open "$cache" wasm32-emscripten "$compiler" "$here"/sdl/*
 echo "build-sdl: building SDL 1.2 for the page with $compiler" >&2
-"$scripts/sdl-source.sh" "$work"
-src="$work/source"
 patch -d "$src" -p1 --quiet < "$here/sdl/canvas-driver.patch" >&2
 cp "$here/sdl/SDL_config.h" "$src/include/SDL_config.h"
 mkdir -p "$src/src/video/canvas" "$src/src/timer/browser"
@@ -54,7 +44,7 @@ emar rcs "$prefix/lib/libSDL.a" "${objects[@]}"
 cp "$src"/include/*.h "$prefix/include/SDL/"
 # SDL is LGPL: its licence and where its source comes from go with the page.
 cp "$src/COPYING" "$prefix/COPYING.SDL.txt"
-version=$(sed -n 's/^Version: //p' "$work"/libsdl1.2_*.dsc)
+version=$sdl_version
 cat > "$prefix/SDL-SOURCE.txt" <<NOTE
 index.wasm holds SDL ${version%%+*}, built for web browsers with Emscripten from
 Debian's source package libsdl1.2, version $version, with:
@@ -70,5 +60,4 @@ The script that builds it is web/build-sdl.sh in the game's sources, which
 are under the MIT (Expat) licence: the page can be built again with another
 SDL from them.
 NOTE
-touch "$prefix/.complete"
-echo "$prefix"
+sdl_build_close

@@ -4,26 +4,14 @@
 # install prefix, with bin/SDL.dll, lib/ and include/SDL/).
 # Usage: build-sdl.sh [CACHE_DIR]
 set -euo pipefail
-cache=${1:-$("$(dirname "$0")/../scripts/cache-dir.sh")}
-scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
-# Named after what goes into it: this script's, sdl-source.sh's (which names
-# SDL's source package by its version) bytes, and the cross compiler's
-# version, so that a changed recipe or compiler builds anew
-# (scripts/cache-slot.sh says when the old ones go).
+. "$(dirname "$0")/../scripts/lib.sh"
+cache=${1:-$("$scripts/cache-dir.sh")}
 compiler=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix 2>/dev/null || true)
 [ -n "$compiler" ] || { echo "build-sdl: gcc-mingw-w64-x86-64-posix is not installed" >&2; exit 1; }
-recipe=$( (cat "$0" "$scripts/sdl-source.sh"; echo "$compiler") | sha256sum | cut -c1-12)
-. "$scripts/cache-slot.sh"
-cache_slot "$cache/sdl-1.2.15-x86_64-w64-mingw32" "$recipe"
-prefix=$cache_prefix
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 # Debian's patches, but not dont_propagate_lpthread.diff: without it
 # sdl-config keeps -lmingw32 -lSDLmain -mwindows, which a Windows program needs.
-"$scripts/sdl-source.sh" "$work" dont_propagate_lpthread.diff
-src="$work/source"
+SDL_LEFT_OUT=dont_propagate_lpthread.diff
+sdl_build_open "$cache" x86_64-w64-mingw32 "$compiler"
 
 # --disable-stdio-redirect: standard output and error go to the caller, not
 # to stdout.txt and stderr.txt beside the exe. Built the same way everywhere:
@@ -32,7 +20,7 @@ src="$work/source"
    CFLAGS="-g -O2 -ffile-prefix-map=$src/=" LDFLAGS="-Wl,--no-insert-timestamp" >&2 &&
    make -j "$(nproc)" >&2 && make install >&2)
 # SDL is LGPL: its licence and where its source comes from ship with the game.
-version=$(sed -n 's/^Version: //p' "$work"/libsdl1.2_*.dsc)
+version=$sdl_version
 sed 's/$/\r/' "$src/COPYING" > "$prefix/COPYING.SDL.txt"
 sed 's/$/\r/' > "$prefix/SDL-SOURCE.txt" <<NOTE
 SDL.dll is SDL ${version%%+*}, built for 64-bit Windows with mingw-w64 from
@@ -47,5 +35,4 @@ On Debian: apt-get source libsdl1.2=$version
 Debian keeps every released source package in its archives and snapshots.
 The script that builds it is windows/build-sdl.sh in the game's sources.
 NOTE
-touch "$prefix/.complete"
-echo "$prefix"
+sdl_build_close

@@ -3,14 +3,17 @@
 # Debian package (scripts/build-deb.sh --arch ARCH), unpacks the .deb into
 # OUT/package and links OUT/runtime to the root it was built in, whose
 # libraries the emulator loads it with.
-# Usage: emulated_game.sh SOURCES VERSION ARCH OUT
+# Usage: emulated_game.sh SOURCES ARCH OUT
 set -euo pipefail
-sources=$1 version=$2 arch=$3 out=$4
+sources=$1 arch=$2 out=$3
+. "$sources/scripts/lib.sh"
 "$sources/scripts/build-deb.sh" --arch "$arch"
-deb=$(ls "${MORDAVEX_OUTPUT_DIR:-$sources}"/dist/mordavex_"$version"-*_"$arch".deb | tail -n1)
+suite=$("$sources/scripts/platforms.sh" native-release)
+# The game's package, among what its build lists.
+dist="${MORDAVEX_OUTPUT_DIR:-$sources}/dist"
+deb="$dist/$(made_files "$dist" "deb-$suite-$arch" | grep -x "mordavex_.*_$arch\.deb")"
 rm -rf "$out"
 mkdir -p "$out"
 dpkg-deb -x "$deb" "$out/package"
-suite=$("$sources/scripts/platforms.sh" native-release)
 ln -s "$("$sources/linux/debian-root.sh" "$suite" "$arch")" "$out/runtime"
 echo "$(basename "$deb") unpacked into $out/package; its libraries in $(readlink "$out/runtime")"

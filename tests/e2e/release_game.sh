@@ -14,6 +14,7 @@
 # Usage: release_game.sh SOURCES SUITE OUT [KIND]
 set -euo pipefail
 sources=$1 suite=$2 out=$3 kind=${4:-game}
+. "$sources/scripts/lib.sh"
 case "$kind" in
   # Configured, then built; what varies comes in as arguments, never as script.
   game) build=(sh -c 'cmake -S src -B out >/dev/null && exec cmake --build out -j "$1"' build "$(nproc)") ;;
@@ -24,7 +25,7 @@ esac
 mkdir -p "$out"
 rm -rf "$out/runtime" "$out/build/src" "$out/build/out"
 mkdir -p "$out/build/src"
-git -C "$sources" ls-files -z | (cd "$sources" && xargs -0 cp --parents -t "$out/build/src")
+copy_sources "$sources" "$out/build/src"
 # Dated as a build of this commit on this machine is.
 SOURCE_DATE_EPOCH=$("$sources/scripts/source-date-epoch.sh")
 export SOURCE_DATE_EPOCH

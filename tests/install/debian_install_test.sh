@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Debian's own install tests of the package that scripts/build-deb.sh wrote
-# into DIST_DIR for the Debian release SUITE, each in a clean root of that
+# into DIST_DIR for the Debian release SUITE (as its list there,
+# deb-SUITE-ARCH.made, names it), each in a clean root of that
 # release (linux/debian-base.sh), with the package's dependencies from the
 # machine's mirror:
 #   piuparts     installs it, removes and purges it, and fails on anything
@@ -8,24 +9,31 @@
 #   autopkgtest  runs the package's own tests (linux/debian/tests/) as
 #                Debian's CI runs them, in a copy of the root unpacked for
 #                this run alone: they play the installed game there.
-# Usage: debian_install_test.sh piuparts|autopkgtest DIST_DIR VERSION SUITE
+# Usage: debian_install_test.sh piuparts|autopkgtest DIST_DIR SUITE
 set -euo pipefail
-tool=$1 dist=$2 version=$3 suite=$4
+tool=$1 dist=$2 suite=$3
 skipped=77
 fail() { echo "FAIL: $*"; exit 1; }
 case "$tool" in
   piuparts | autopkgtest) ;;
-  *) echo "usage: $0 piuparts|autopkgtest DIST_DIR VERSION SUITE" >&2; exit 2 ;;
+  *) echo "usage: $0 piuparts|autopkgtest DIST_DIR SUITE" >&2; exit 2 ;;
 esac
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIPPED: $tool makes and enters a root of Debian $suite: it needs root"
   exit $skipped
 fi
 sources=$(cd "$(dirname "$0")/../.." && pwd)
-deb=$(ls "$dist"/mordavex_"$version"-*_"$(dpkg --print-architecture)".deb 2>/dev/null | tail -n1) || true
-dsc=$(ls "$dist"/mordavex_"$version"-*.dsc 2>/dev/null | tail -n1) || true
-[ -n "$deb" ] && [ -n "$dsc" ] || fail "no Debian package of mordavex $version in $dist: build it with scripts/build-deb.sh"
+. "$sources/scripts/lib.sh"
+native=$(dpkg --print-architecture)
+made=$(made_files "$dist" "deb-$suite-$native") ||
+  fail "no Debian package for Debian $suite in $dist: build it with scripts/build-deb.sh"
+# Another release's are in its own folder.
+deb="$dist/$(grep -xE "([^/]*/)?mordavex_.*_$native\.deb" <<< "$made")"
+dsc="$dist/$(grep -xE '([^/]*/)?mordavex_.*\.dsc' <<< "$made")"
 base=$("$sources/linux/debian-base.sh" "$suite")
+# In use until this test ends: the cache keeps it so.
+. "$sources/scripts/cache-slot.sh"
+cache_hold "$(dirname "$base")"
 scratch=$(mktemp -d)
 cleanup() {
   if mountpoint -q "$scratch/testbed/proc"; then umount -l "$scratch/testbed/proc"; fi

@@ -1,30 +1,33 @@
 #!/usr/bin/env bash
-# Checks the Linux download as a player gets it: unpacks TARBALL, checks the
-# folder holds what its README promises, that no ELF file in it needs a
-# library that is neither glibc's nor in the folder, nor a glibc newer than
-# 2.31 (and prints what each needs), that the menu entry add-to-menu.sh
+# Checks the Linux download of ARCH as a player gets it: unpacks the tarball
+# DIST/linux-ARCH.made names (scripts/build-linux.sh), checks the folder
+# holds what its README promises, that no ELF file in it needs a library
+# that is neither glibc's nor in the folder, nor a glibc newer than that of
+# the release the downloads are built on (linux/platforms; and prints what
+# each needs), that the menu entry add-to-menu.sh
 # writes is valid; then, with PLAY (installed_game_play), plays the
 # launcher from its menu entry, from an empty folder and from one with its
 # own pictures. PLAY is left out for another architecture's download.
-# Usage: linux_download_test.sh TARBALL [PLAY PICTURE...]
+# Usage: linux_download_test.sh DIST ARCH [PLAY PICTURE...]
 set -euo pipefail
-tarball=$1 play=${2:-}
-shift $(( $# < 2 ? $# : 2 ))
+dist=$1 arch=$2 play=${3:-}
+shift $(( $# < 3 ? $# : 3 ))
 pictures=("$@")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/play_installed.sh"
-# The newest glibc the download may need: Debian 11's, Ubuntu 20.04's.
-oldest_glibc=2.31
+. "$(dirname "$0")/../../scripts/lib.sh"
+# The newest glibc the download may need: that of the release it is built on.
+oldest_glibc=$("$scripts/platforms.sh" glibc "$("$scripts/platforms.sh" releases downloads-built)")
 # What glibc itself brings, on any distribution.
 glibc_libraries='^(libc\.so\.6|libm\.so\.6|libdl\.so\.2|libpthread\.so\.0|librt\.so\.1|ld-linux[-a-z0-9_]*\.so\.[0-9]+)$'
 
-if [ ! -f "$tarball" ] && [ "$(id -u)" -ne 0 ]; then
-  echo "SKIPPED: no download at $tarball: scripts/build-linux.sh builds it in a Debian root, which needs root"
+if [ ! -f "$dist/linux-$arch.made" ] && [ "$(id -u)" -ne 0 ]; then
+  echo "SKIPPED: no download for $arch in $dist: scripts/build-linux.sh builds it in a Debian root, which needs root"
   exit 77
 fi
-[ -f "$tarball" ] || fail "no download at $tarball"
+tarball="$dist/$(made_files "$dist" "linux-$arch")" || fail "no download for $arch in $dist"
 tar -C "$scratch" -xzf "$tarball"
 name=$(basename "$tarball" .tar.gz)
 folder="$scratch/$name"

@@ -4,12 +4,44 @@
 # SDL-for-Windows caches (the Debian roots they build in, named after what
 # they hold and never changed once made, are shared), and checks that every download in SHA256SUMS is the
 # same bytes, and that none holds the folder it was built in. A difference
-# names the file and shows where it lies (diffoscope).
-# Usage: reproducible.sh [SOURCES]   (the sources' last commit; default: these)
+# names the file and shows where it lies (diffoscope). With --junit FILE, it
+# also writes what came of it (passed, failed or skipped, and why) as a
+# JUnit file, as CTest writes its tests', for the test command's summary.
+# Usage: reproducible.sh [--junit FILE] [SOURCES]   (the sources' last commit; default: these)
 set -euo pipefail
+junit=
+if [ "${1:-}" = --junit ]; then
+  junit=${2:?"usage: $0 [--junit FILE] [SOURCES]"}
+  shift 2
+fi
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
+# What came of it, for the JUnit file: failed, unless it gets further.
+outcome=failed said="it ended before it had built both releases"
+xml_text() {
+  local text=${1//&/"&amp;"}
+  text=${text//</"&lt;"}
+  text=${text//>/"&gt;"}
+  printf '%s' "${text//\"/"&quot;"}"
+}
+write_junit() {
+  [ -n "$junit" ] || return 0
+  local element=
+  case "$outcome" in
+    skipped) element="<skipped message=\"$(xml_text "$said")\"/>" ;;
+    failed) element="<failure message=\"$(xml_text "$said")\"/>" ;;
+  esac
+  cat > "$junit" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<testsuite name="release" tests="1" failures="$([ "$outcome" = failed ] && echo 1 || echo 0)" skipped="$([ "$outcome" = skipped ] && echo 1 || echo 0)">
+  <testcase name="release_reproducible" status="$(case "$outcome" in passed) echo run ;; skipped) echo notrun ;; *) echo fail ;; esac)">$element<system-out>$([ "$outcome" != skipped ] || echo "SKIPPED: $(xml_text "$said")")</system-out></testcase>
+</testsuite>
+XML
+}
+trap write_junit EXIT
 if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIPPED: the release builds other architectures' and releases' packages in Debian roots of their own (mmdebstrap, chroot): it needs root"
+  outcome=skipped
+  said="the release builds other architectures' and releases' packages in Debian roots of their own (mmdebstrap, chroot): it needs root"
+  echo "SKIPPED: $said"
   exit 0
 fi
 # Both builds are of this commit, whatever is committed meanwhile.
@@ -21,6 +53,7 @@ first_cache=$("$root/scripts/cache-dir.sh")
 report_limit=200000
 
 fail() {
+  said=$*
   echo "reproducible: $*" >&2
   echo "reproducible: both builds are left in $work" >&2
   exit 1
@@ -83,3 +116,4 @@ fi
 echo "reproducible: both builds gave these same bytes:"
 cat "$first/SHA256SUMS"
 rm -rf "$work"
+outcome=passed said=

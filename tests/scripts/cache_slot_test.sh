@@ -4,7 +4,9 @@
 # neither removes the other's while it is held or lately used; entries long
 # unused go, the oldest first, and a killed maker's leftovers are made anew.
 # Each maker here is a script like linux/debian-root.sh, run in a scratch
-# cache; "making" an entry writes one file into it.
+# cache; "making" an entry writes one file into it. Then the base tarballs
+# (linux/debian-base.sh itself, of two clones on different recipes, with
+# an mmdebstrap that writes a tarball of one file) follow the same rules.
 # Usage: cache_slot_test.sh SOURCES
 set -euo pipefail
 sources=$1
@@ -85,3 +87,44 @@ echo "half made" > "$kind-f/contents"
 made=$(make_entry f)
 [ "$(cat "$made/contents")" = "made by recipe f" ] || fail "a killed maker's leftovers were taken as made"
 echo "a killed maker's leftovers: made anew"
+
+# The base tarballs: linux/debian-base.sh of two clones whose copies of it
+# differ, so their recipes do; mmdebstrap writes a tarball of one file.
+mkdir -p "$scratch/bin"
+cat > "$scratch/bin/mmdebstrap" <<'MMDEBSTRAP'
+#!/bin/sh
+# A stand-in for mmdebstrap: the tarball named last but one, of one file.
+eval "out=\${$(($# - 1))}"
+echo "a clean Debian" > "$(dirname "$out")/release-file"
+tar -C "$(dirname "$out")" -czf "$out" release-file
+MMDEBSTRAP
+chmod +x "$scratch/bin/mmdebstrap"
+for clone in main branch; do
+  mkdir -p "$scratch/$clone/linux" "$scratch/$clone/scripts"
+  cp "$sources/linux/debian-base.sh" "$scratch/$clone/linux/"
+  cp "$sources"/scripts/{cache-dir.sh,cache-slot.sh,debian-mirror.sh} "$scratch/$clone/scripts/"
+done
+echo "# the branch's change" >> "$scratch/branch/linux/debian-base.sh"
+base_cache="$scratch/base cache & 'roots' | here"
+base() { PATH="$scratch/bin:$PATH" "$scratch/$1/linux/debian-base.sh" trixie "$base_cache"; }
+main_base=$(base main)
+branch_base=$(base branch)
+[ "$main_base" != "$branch_base" ] || fail "two recipes of the base tarball gave one path: $main_base"
+[ -f "$main_base" ] && [ -f "$branch_base" ] ||
+  fail "the branch's base tarball removed main's, used a moment ago: $(ls "$base_cache")"
+[ "$(base main)" = "$main_base" ] || fail "main's base tarball was made again, not found"
+echo "base tarballs of two recipes, one after the other: both kept, each found again"
+used_days_ago "$(dirname "$main_base")" 30
+hold "$(dirname "$main_base")"
+base branch >/dev/null
+echo "# a third recipe" >> "$scratch/branch/linux/debian-base.sh"
+base branch >/dev/null
+[ -f "$main_base" ] || fail "a base tarball held by a running test, unused for 30 days, was removed"
+echo "a base tarball held by a running test, unused for 30 days: kept"
+kill "${holders[@]}"
+wait "${holders[@]}" 2>/dev/null || true
+holders=()
+echo "# a fourth recipe" >> "$scratch/branch/linux/debian-base.sh"
+base branch >/dev/null
+[ ! -e "$main_base" ] || fail "a base tarball unused for 30 days and held by nobody was kept"
+echo "a base tarball unused for 30 days, held by nobody: removed"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The build scripts read every option, in any order, and refuse what they
-# cannot build in one line, before installing or building anything; the
-# release refuses a dirty tree first.
+# The build scripts, and linux/debian-root.sh, read every option, in any
+# order, and refuse what they cannot build in one line, before installing or
+# building anything; the release refuses a dirty tree first.
 # Usage: script_options_test.sh SOURCES
 set -euo pipefail
 sources=$1
@@ -41,6 +41,16 @@ refuses "build-linux, an architecture without a download" 2 "no download for 'ar
   "$sources/scripts/build-linux.sh" --arch armhf
 refuses "build-linux, an option it does not know" 2 "usage:" "$sources/scripts/build-linux.sh" --suite trixie
 refuses "build-linux, an option without its value" 2 "--arch needs an architecture" "$sources/scripts/build-linux.sh" --arch
+root="$sources/linux/debian-root.sh"
+refuses "debian-root, an option after the release and an architecture it does not know" 1 \
+  "'m68k' is not among the architectures in linux/platforms" "$root" trixie --bare m68k
+refuses "debian-root, an option after the release it does not know" 1 "Debian 'hamm' is not among the releases" \
+  "$root" hamm --bare
+refuses "debian-root, the downloads' root after the release, with an architecture" 2 "give no architecture" \
+  "$root" trixie --download arm64
+refuses "debian-root, two kinds of root" 2 "give one" "$root" --bare trixie --download
+refuses "debian-root, an option it does not know" 2 "usage:" "$root" trixie arm64 --fast
+refuses "debian-root, a word too many" 2 "usage:" "$root" trixie arm64 armhf
 
 # The release, in a clone with a change not committed: refused before
 # anything is installed or built.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command's last word lists every skipped test with its reason and
 # every failed one with its suite, from all the suites' JUnit files, those
-# of suites that did not run left out.
+# of suites that did not run left out; the release check, which runs beside
+# the suites, among them: run by a user who is not root, it says it skipped.
 # Usage: test_summary_test.sh SOURCES
 set -euo pipefail
 sources=$1
@@ -34,3 +35,18 @@ expected="== 1 tests skipped:
   Harness/SplitOutput.Wine (in $scratch/sanitized.xml)"
 [ "$(cat "$scratch/said")" = "$expected" ] || fail "the summary is not as expected:
 $expected"
+echo "the suites' files: summed up as expected"
+
+# The release check, by a user who is not root (nobody, when this runs as
+# root): its JUnit file lists it as skipped, and why.
+chmod go+x "$scratch"
+mkdir -m 777 "$scratch/release"
+as_user=()
+[ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env)
+"${as_user[@]}" "$sources/tests/release/reproducible.sh" --junit "$scratch/release/junit.xml" "$sources" \
+  > "$scratch/release/said" || fail "the release check, not as root, failed: $(cat "$scratch/release/said")"
+python3 "$sources/tests/test_summary.py" "$scratch/first.xml" "$scratch/release/junit.xml" > "$scratch/said"
+cat "$scratch/said"
+grep -qx "== 2 tests skipped:" "$scratch/said" &&
+  grep -q "^  release_reproducible: the release builds .* it needs root$" "$scratch/said" ||
+  fail "the summary does not list the release check as skipped, with its reason"
