@@ -5,8 +5,8 @@
 // `launcher_kinds`), `game` (a program, or the folder of a built page), and
 // that kind's own settings, described in the kind's own file
 // (launcher_<kind>.cpp). A new platform of a kind that exists is a new
-// platform file, nothing more; a new kind is its file and its line in
-// `launcher_kinds` (launcher.cpp).
+// platform file, nothing more; a new kind is its file, and in launcher.cpp
+// its entry in `launcher_kinds` with its make's declaration above it.
 //
 // As SDL's video bootstrap entries fill a device's functions, each kind's
 // `make` fills a `GameDriver`: the operations its game needs, from readying

@@ -5,7 +5,19 @@
 #include "browser.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+
+namespace {
+
+// What a DevTools page's driver keeps.
+struct DevToolsPageData {
+    std::string page;  // the built page's folder
+    PageTools tools;
+    std::vector<std::string> keys;  // the keys DevTools can press on it
+};
+
+}  // namespace
 
 // The built page, a folder, in headless Chromium over the DevTools
 // protocol: its frames read from the canvas, the player's hands given as
@@ -21,12 +33,10 @@ Launcher make_devtools_page_launcher(const Settings& settings)
     launcher.offers.devtools = true;
     launcher.driver.platform_output_is_chatter = true;
     launcher.offers.page = page_tools(settings);
-    const std::string page = setting(settings, "game");
-    const PageTools tools = *launcher.offers.page;
-    const std::vector<std::string> keys = launcher.can.keys;
-    launcher.driver.start = [page, tools, keys](Session& session, const Environment&,
-                                                GameView& view) {
-        ::testing::AssertionResult served = serve_page(session, page, tools);
+    const auto hidden = std::make_shared<const DevToolsPageData>(
+        DevToolsPageData{setting(settings, "game"), *launcher.offers.page, launcher.can.keys});
+    launcher.driver.start = [hidden](Session& session, const Environment&, GameView& view) {
+        ::testing::AssertionResult served = serve_page(session, hidden->page, hidden->tools);
         if (!served)
             return served;
         session.browser.emplace(session.page.url, session.page.screen);
@@ -50,6 +60,7 @@ Launcher make_devtools_page_launcher(const Settings& settings)
                                          : std::string("none"));
             }
         };
+        const std::vector<std::string> keys = hidden->keys;
         view.key = [b, keys](const char* name, bool down) {
             const bool pressable = std::find(keys.begin(), keys.end(), name) != keys.end();
             EXPECT_TRUE(pressable && press_key_on_page(*b, name, down)) << "cannot press the key '" << name << "'";

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -103,6 +104,19 @@ std::vector<std::string> joined(std::vector<std::string> command, const std::vec
 constexpr int page_screen_width = 640;
 constexpr int page_screen_height = 768;
 
+// What a windowed page's driver keeps.
+struct PageWindowData {
+    std::string page;  // the built page's folder
+    PageTools tools;
+    Capabilities can;
+    std::vector<std::string> command;  // the browser and its arguments, before the URL
+    Environment environment;
+    std::string title_suffix;
+    std::string profile_file;
+    std::string profile_from;
+    std::vector<ConsoleMessage> (*read_console)(const std::string& output) = nullptr;
+};
+
 }  // namespace
 
 // The page in a browser's window. Settings:
@@ -122,76 +136,82 @@ Launcher make_windowed_page_launcher(const Settings& settings)
     launcher.can = page_capabilities({});
     launcher.driver.platform_output_is_chatter = true;
     launcher.offers.page = page_tools(settings);
-    const std::string page = setting(settings, "game");
+
+    PageWindowData data;
+    data.page = setting(settings, "game");
+    data.tools = *launcher.offers.page;
+    data.can = launcher.can;
     const std::string browser = setting(settings, "browser");
-    std::vector<std::string> command = words(setting(settings, "browser_arguments"));
-    command.insert(command.begin(), browser);
-    Environment environment;
+    data.command = words(setting(settings, "browser_arguments"));
+    data.command.insert(data.command.begin(), browser);
     for (const std::string& word : words(setting(settings, "browser_environment"))) {
         const auto equals = word.find('=');
-        environment[word.substr(0, equals)] = equals == std::string::npos ? "" : word.substr(equals + 1);
+        data.environment[word.substr(0, equals)] = equals == std::string::npos ? "" : word.substr(equals + 1);
     }
-    launcher.unavailable = page_unavailable(page);
-    if (browser.empty() || !std::filesystem::exists(browser))
-        launcher.unavailable = "no browser at '" + browser + "' (scripts/install-deps.sh test installs it)";
+    data.title_suffix = setting(settings, "title_suffix");
+    data.profile_file = setting(settings, "profile_file");
+    data.profile_from = setting(settings, "profile_from");
     const std::string console = setting(settings, "console");
     const auto format = std::find_if(console_formats.begin(), console_formats.end(),
                                      [&](const ConsoleFormat& f) { return console == f.name; });
+    data.read_console = format != console_formats.end() ? format->read : no_console;
+
+    launcher.unavailable = page_unavailable(data.page);
+    if (browser.empty() || !std::filesystem::exists(browser))
+        launcher.unavailable = "no browser at '" + browser + "' (scripts/install-deps.sh test installs it)";
     if (format == console_formats.end())
         launcher.unavailable = "no console format named '" + console + "' in the platform file";
-    const auto read_console = format != console_formats.end() ? format->read : no_console;
+    if (!data.profile_file.empty() && !std::filesystem::exists(data.profile_from))
+        launcher.unavailable = "no profile file at '" + data.profile_from + "' (profile_from in the platform file)";
+
+    const auto hidden = std::make_shared<const PageWindowData>(std::move(data));
     // The game's lines are the page's console lines that it wrote itself;
     // the platform's, what the browser wrote besides the page's console.
-    launcher.driver.split = [read_console](const std::string& output) {
+    launcher.driver.split = [hidden](const std::string& output) {
         SplitOutput split;
-        split.game = game_lines(read_console(output));
+        split.game = game_lines(hidden->read_console(output));
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);) {
-            if (read_console(line).empty())
+            if (hidden->read_console(line).empty())
                 split.platform += line + "\n";
         }
         return split;
     };
-    const std::string title_suffix = setting(settings, "title_suffix");
-    WindowReports reports;
-    reports.title_of = [title_suffix](std::string title) {
-        if (!title_suffix.empty() && title.size() >= title_suffix.size() &&
-            title.compare(title.size() - title_suffix.size(), title_suffix.size(), title_suffix) == 0)
-            title.erase(title.size() - title_suffix.size());
-        return title;
-    };
-    reports.exit_of = [read_console](const std::string& output) { return reported_exit(read_console(output)); };
-    const std::string profile_file = setting(settings, "profile_file");
-    const std::string profile_from = setting(settings, "profile_from");
-    if (!profile_file.empty() && !std::filesystem::exists(profile_from))
-        launcher.unavailable = "no profile file at '" + profile_from + "' (profile_from in the platform file)";
     // The browser keeps its settings and caches in folders of the test's own.
-    launcher.driver.ready = [environment, profile_file, profile_from](Session& session) {
-        if (!profile_file.empty()) {
-            const std::filesystem::path file = session.folder + "/" + profile_file;
+    launcher.driver.ready = [hidden](Session& session) {
+        if (!hidden->profile_file.empty()) {
+            const std::filesystem::path file = session.folder + "/" + hidden->profile_file;
             std::filesystem::create_directories(file.parent_path());
-            std::filesystem::copy_file(profile_from, file, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(hidden->profile_from, file, std::filesystem::copy_options::overwrite_existing);
         }
         const std::string home = session.folder + "/home";
         for (const char* sub : {"", "/.config", "/.cache", "/.local/share"})
             std::filesystem::create_directories(home + sub);
-        session.environment = environment;
+        session.environment = hidden->environment;
         session.environment["HOME"] = home;
         session.environment["XDG_CONFIG_HOME"] = home + "/.config";
         session.environment["XDG_CACHE_HOME"] = home + "/.cache";
         session.environment["XDG_DATA_HOME"] = home + "/.local/share";
         return start_x_server(session, page_screen_width, page_screen_height);
     };
-    const Capabilities can = launcher.can;
-    const PageTools tools = *launcher.offers.page;
     const auto split = launcher.driver.split;
-    launcher.driver.start = [page, tools, command, can, reports, split](Session& session, const Environment& given,
-                                                                        GameView& view) {
-        ::testing::AssertionResult served = serve_page(session, page, tools);
+    launcher.driver.start = [hidden, split](Session& session, const Environment& given, GameView& view) {
+        ::testing::AssertionResult served = serve_page(session, hidden->page, hidden->tools);
         if (!served)
             return served;
-        start_on_x(session, joined(command, {session.page.url}), given);
-        fill_window_view(session, view, can, reports, split);
+        start_on_x(session, joined(hidden->command, {session.page.url}), given);
+        WindowReports reports;
+        reports.title_of = [hidden](std::string title) {
+            const std::string& suffix = hidden->title_suffix;
+            if (!suffix.empty() && title.size() >= suffix.size() &&
+                title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0)
+                title.erase(title.size() - suffix.size());
+            return title;
+        };
+        reports.exit_of = [hidden](const std::string& output) {
+            return reported_exit(hidden->read_console(output));
+        };
+        fill_window_view(session, view, hidden->can, reports, split);
         return ::testing::AssertionSuccess();
     };
     // A click on the room gives the page the keyboard, as a player's first click does.
@@ -201,8 +221,8 @@ Launcher make_windowed_page_launcher(const Settings& settings)
             session.window.click(game_centre_x, game_centre_y);
         return found;
     };
-    launcher.driver.console = [read_console](Session& session) {
-        return session.process ? read_console(session.process->output()) : std::vector<ConsoleMessage>{};
+    launcher.driver.console = [hidden](Session& session) {
+        return session.process ? hidden->read_console(session.process->output()) : std::vector<ConsoleMessage>{};
     };
     return launcher;
 }
