@@ -105,7 +105,6 @@ std::vector<std::string> played(const std::string& program)
 // Without a window manager Wine must draw its own frame, or keys are lost
 // and closing blocks. Each game's server is ended after it, so nothing of
 // Wine outlives its test.
-//
 Launcher make_wine_launcher(const Settings& settings)
 {
     Launcher launcher;
