@@ -2,8 +2,8 @@
 #pragma once
 
 // Says, on one line, why the game cannot go on: "mordavex: " and the
-// printf-formatted reason, where the player will see it. Here that is
-// standard error; a platform whose players may have none brings its own.
+// printf-formatted reason, where the player will see it (each target's
+// platform_show_failure).
 void report_failure(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

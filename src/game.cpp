@@ -4,15 +4,12 @@
 #include "arm.h"
 #include "controls.h"
 #include "failure.h"
+#include "platform.h"
 #include "scene.h"
 #include "table.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <string>
-
-#include <stdlib.h>  // putenv: POSIX, and on Windows too
 
 constexpr Uint32 sdl_subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO;
 constexpr int display_depth = 0;  // whatever depth the desktop runs at
@@ -27,36 +24,9 @@ bool start_sdl()
     return true;
 }
 
-// On X11, sdl12-compat (SDL 1.2 on top of SDL2) presents the window through
-// an accelerated SDL2 renderer unless told otherwise, and that loads Mesa,
-// some 90 MB, to show a plain software surface. SDL2's software renderer on
-// SDL2's own X11 framebuffer shows the same pixels for a tenth of the memory
-// and less CPU. Classic SDL reads neither setting. Other video drivers keep
-// SDL2's choice (Wayland has no framebuffer of its own in SDL2), and so does
-// a player who set either variable. SDL2 reads them when the window opens.
-constexpr size_t driver_name_size = 32;
-static char software_renderer[] = "SDL_RENDER_DRIVER=software";  // putenv keeps the very string
-static char no_accelerated_framebuffer[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
-
-static void set_unless_set(char* setting)
-{
-    const std::string name(setting, std::strchr(setting, '='));
-    if (std::getenv(name.c_str()) == nullptr)
-        putenv(setting);
-}
-
-static void prefer_software_presentation()
-{
-    char driver[driver_name_size] = "";
-    if (SDL_VideoDriverName(driver, sizeof driver) == nullptr || std::strcmp(driver, "x11") != 0)
-        return;
-    set_unless_set(software_renderer);
-    set_unless_set(no_accelerated_framebuffer);
-}
-
 bool open_window(GameState& state)
 {
-    prefer_software_presentation();
+    platform_prepare_window();
     state.screen = SDL_SetVideoMode(window_width, window_height, display_depth, window_flags);
     if (state.screen == nullptr) {
         report_failure("cannot open the window: %s", SDL_GetError());
@@ -103,15 +73,15 @@ int run_game()
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     if (!start_sdl())
         return 1;
-    between_start_steps();
+    platform_between_start_steps();
 
     GameState state;
     if (!open_window(state))
         return start_failed();
-    between_start_steps();
+    platform_between_start_steps();
     if (!load_sprites(state))
         return start_failed();
-    between_start_steps();
+    platform_between_start_steps();
     start_play(state);
     run_frame_loop(state);
 

@@ -57,11 +57,6 @@ void run_frame(GameState& state);
 // frame that asks is finished, pause included.
 void run_frame_loop(GameState& state);
 
-// Called between the steps of the start (SDL, the window, the pictures): a
-// browser takes its turn there, so that no step holds its page for long; a
-// desktop has nothing to do. Each platform links its own.
-void between_start_steps();
-
 // The whole run, from seeding the dice to shutting SDL down. Returns the
 // process exit status: 0 after a played run, 1 when the game cannot start.
 int run_game();

@@ -6,17 +6,19 @@
 
 namespace {
 
+// Where the draws put the table is table_test's; here, that the first frame
+// places one, somewhere in its range, and shows it there intact.
 TEST_F(SdlGame, FirstFrameShowsAnIntactTableAtItsRandomSpot)
 {
-    std::srand(4242);
-    const auto [x, y] = draw_table_spot();
     std::srand(4242);
     SDL_WarpMouse(320, 200);
     play_frame();
 
     EXPECT_EQ(state.table_state, TABLE_STANDING);
-    EXPECT_EQ(state.table_rect.x, x);
-    EXPECT_EQ(state.table_rect.y, y);
+    const int x = state.table_rect.x;
+    const int y = state.table_rect.y;
+    EXPECT_TRUE(x >= table_x_min && x <= table_x_max && y >= table_y_min && y <= table_y_max)
+        << "a table at " << x << "," << y;
     EXPECT_EQ(first_difference(compose_expected_frame(pictures, {220, -150, x, y, false}), read_surface(state.screen)),
               "");
 }

@@ -3,11 +3,12 @@
 #include "sdl_fixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
 struct ShippedPicture {
-    const char* file;
+    const char* file;  // as the game reads it, under the shipped pictures' parent
     int width;
     int height;
     bool keyed;
@@ -31,7 +32,7 @@ bool greenish(Uint8 r, Uint8 g, Uint8 b) { return g > 150 && g > r + 60 && g > b
 TEST_P(Shipped, HasTheLayoutSizeAndAFringeFreeKey)
 {
     const ShippedPicture p = GetParam();
-    const std::string path = std::string(SHIPPED_IMG_DIR) + "/" + p.file;
+    const std::string path = std::filesystem::path(SHIPPED_IMG_DIR).parent_path().string() + "/" + p.file;
     SDL_Surface* image = SDL_LoadBMP(path.c_str());
     ASSERT_NE(image, nullptr) << SDL_GetError();
     EXPECT_EQ(image->w, p.width);
@@ -56,14 +57,12 @@ TEST_P(Shipped, HasTheLayoutSizeAndAFringeFreeKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Img, Shipped,
-                         ::testing::Values(ShippedPicture{"backround.bmp", 640, 480, false},
-                                           ShippedPicture{"arm.bmp", 200, 297, true},
-                                           ShippedPicture{"head.bmp", 171, 205, true},
-                                           ShippedPicture{"table.bmp", 244, 154, true},
-                                           ShippedPicture{"table_smashed.bmp", 244, 154, true}),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             return name.substr(0, name.find('.'));
-                         });
+                         ::testing::Values(
+                             ShippedPicture{background_path, background_layout.w, background_layout.h, false},
+                             ShippedPicture{arm_path, arm_layout.w, arm_layout.h, true},
+                             ShippedPicture{head_path, head_layout.w, head_layout.h, true},
+                             ShippedPicture{table_path, table_layout.w, table_layout.h, true},
+                             ShippedPicture{table_smashed_path, table_layout.w, table_layout.h, true}),
+                         [](const auto& info) { return std::filesystem::path(info.param.file).stem().string(); });
 
 }  // namespace

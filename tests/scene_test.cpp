@@ -105,11 +105,24 @@ TEST_F(SdlGame, OnlyTheTopLeftOfALargerBackgroundShows)
 
 TEST_F(SdlGame, LayoutIsSetWhenThePicturesLoad)
 {
-    EXPECT_EQ(state.arm_rect.y, -150);
-    EXPECT_EQ(state.arm_y, -150);
-    EXPECT_EQ(state.head_rect.x, 475);
-    EXPECT_EQ(state.arm_image->w, 200);
-    EXPECT_EQ(state.arm_image->h, 297);
+    const struct {
+        const char* name;
+        SDL_Rect rect;
+        SDL_Rect layout;
+    } placed[] = {{"background", state.background_rect, background_layout},
+                  {"arm", state.arm_rect, arm_layout},
+                  {"head", state.head_rect, head_layout},
+                  {"table", state.table_rect, table_layout}};
+    for (const auto& p : placed) {
+        EXPECT_EQ(p.rect.x, p.layout.x) << p.name;
+        EXPECT_EQ(p.rect.y, p.layout.y) << p.name;
+        EXPECT_EQ(p.rect.w, p.layout.w) << p.name;
+        EXPECT_EQ(p.rect.h, p.layout.h) << p.name;
+    }
+    EXPECT_EQ(state.arm_y, arm_layout.y) << "the arm starts where the layout puts it";
+    // The pictures as they were written, not as the layout wants them.
+    EXPECT_EQ(state.arm_image->w, pictures.arm.width);
+    EXPECT_EQ(state.arm_image->h, pictures.arm.height);
     EXPECT_TRUE(state.arm_image->flags & SDL_SRCCOLORKEY);
     EXPECT_FALSE(state.background_image->flags & SDL_SRCCOLORKEY);
     EXPECT_FALSE(state.arm_image->flags & SDL_RLEACCEL) << "keyed alone, no run-length";
@@ -118,9 +131,10 @@ TEST_F(SdlGame, LayoutIsSetWhenThePicturesLoad)
 TEST_F(SdlGame, ShippedPicturesKeyAndLayerInTheFormatsTheyAreStoredIn)
 {
     const std::string img = SHIPPED_IMG_DIR;
-    TestPictures shipped{read_bitmap_file(img + "/backround.bmp"), read_bitmap_file(img + "/arm.bmp"),
-                         read_bitmap_file(img + "/head.bmp"), read_bitmap_file(img + "/table.bmp"),
-                         read_bitmap_file(img + "/table_smashed.bmp")};
+    const std::string root = std::filesystem::path(img).parent_path().string() + "/";
+    TestPictures shipped{read_bitmap_file(root + background_path), read_bitmap_file(root + arm_path),
+                         read_bitmap_file(root + head_path), read_bitmap_file(root + table_path),
+                         read_bitmap_file(root + table_smashed_path)};
     ASSERT_EQ(shipped.arm.width, 200);
     std::filesystem::current_path(std::filesystem::path(SHIPPED_IMG_DIR).parent_path());
     free_sprites(state);

@@ -1,5 +1,6 @@
 // A game that cannot start says why on one line and ends with status 1.
 #include "game.h"
+#include "scene.h"
 #include "sdl_fixture.h"
 
 #include <cstdio>
@@ -44,7 +45,7 @@ TEST_F(StartUp, VideoDriverThatCannotStart)
 }
 
 struct BadPicture {
-    const char* file;
+    const char* file;  // as the game reads it, under its working folder
     std::optional<std::string_view> contents;  // none: the file is missing
     const char* reason;
 };
@@ -62,12 +63,12 @@ class BrokenPicture : public StartUp, public ::testing::WithParamInterface<BadPi
 TEST_P(BrokenPicture, NamesTheFileAndTheReason)
 {
     const BadPicture bad = GetParam();
-    const std::string path = folder.path + "/img/" + bad.file;
+    const std::string path = folder.path + "/" + bad.file;
     std::remove(path.c_str());
     if (bad.contents)
         std::ofstream(path, std::ios::binary) << *bad.contents;
 
-    const std::string expected = std::string("^mordavex: cannot load img/") + bad.file + ": " + bad.reason + "\n$";
+    const std::string expected = std::string("^mordavex: cannot load ") + bad.file + ": " + bad.reason + "\n$";
     EXPECT_EXIT(
         {
             setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -79,19 +80,18 @@ TEST_P(BrokenPicture, NamesTheFileAndTheReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, BrokenPicture,
-    ::testing::Values(BadPicture{"backround.bmp", std::nullopt, "Couldn't open .+"},
-                      BadPicture{"arm.bmp", std::nullopt, "Couldn't open .+"},
-                      BadPicture{"head.bmp", std::nullopt, "Couldn't open .+"},
-                      BadPicture{"table.bmp", std::nullopt, "Couldn't open .+"},
-                      BadPicture{"table_smashed.bmp", std::nullopt, "Couldn't open .+"},
-                      BadPicture{"arm.bmp", "GIF89a this is no bitmap", ".+"},
-                      BadPicture{"table.bmp", "BM\x36\x10\x0e\x00", ".*"},
+    ::testing::Values(BadPicture{background_path, std::nullopt, "Couldn't open .+"},
+                      BadPicture{arm_path, std::nullopt, "Couldn't open .+"},
+                      BadPicture{head_path, std::nullopt, "Couldn't open .+"},
+                      BadPicture{table_path, std::nullopt, "Couldn't open .+"},
+                      BadPicture{table_smashed_path, std::nullopt, "Couldn't open .+"},
+                      BadPicture{arm_path, "GIF89a this is no bitmap", ".+"},
+                      BadPicture{table_path, "BM\x36\x10\x0e\x00", ".*"},
                       // A header SDL takes, for a picture that crashed the first frame: its bit
                       // count is 65025, which SDL keeps as one bit in 193-byte pixels, pitch 0.
-                      BadPicture{"backround.bmp", unsupported_pixel_size, "a bitmap header SDL cannot draw from"}),
+                      BadPicture{background_path, unsupported_pixel_size, "a bitmap header SDL cannot draw from"}),
     [](const auto& info) {
-        std::string name = info.param.file;
-        name = name.substr(0, name.find('.'));
+        const std::string name = std::filesystem::path(info.param.file).stem().string();
         return name + (info.param.contents ? "Corrupt" + std::to_string(info.index) : std::string("Missing"));
     });
 

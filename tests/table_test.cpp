@@ -4,6 +4,8 @@
 #include "table.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -18,18 +20,32 @@ struct PlacementCase {
     int y;
 };
 
+// glibc's draws; drawn y first, seed 1 would give (208, 243).
+constexpr PlacementCase hand_worked_placements[] = {
+    {1, 1804289383, 846930886, 305, 306},
+    {7, 1045618677, 1863967299, 399, 239},
+    {12345, 383100999, 858300821, 321, 241},
+};
+
+// Why the hand-worked spots do not hold for this C library's draws; empty
+// when they do. The draws are taken.
+std::string other_draws(const PlacementCase& c)
+{
+    std::srand(c.seed);
+    const int first = std::rand();
+    const int second = std::rand();
+    if (first == c.first_draw && second == c.second_draw)
+        return "";
+    return "this C library draws " + std::to_string(first) + ", " + std::to_string(second) + " after srand(" +
+           std::to_string(c.seed) + "), not glibc's " + std::to_string(c.first_draw) + ", " +
+           std::to_string(c.second_draw);
+}
+
 TEST_F(SdlGame, NewTableIsPlacedFromTwoDrawsXFirst)
 {
-    // glibc's draws; drawn y first, seed 1 would give (208, 243).
-    for (const PlacementCase c : {PlacementCase{1, 1804289383, 846930886, 305, 306},
-                                  PlacementCase{7, 1045618677, 1863967299, 399, 239},
-                                  PlacementCase{12345, 383100999, 858300821, 321, 241}}) {
-        std::srand(c.seed);
-        const int first = std::rand();
-        const int second = std::rand();
-        if (first != c.first_draw || second != c.second_draw)
-            GTEST_SKIP() << "this C library draws " << first << ", " << second << " after srand(" << c.seed
-                         << "), not glibc's " << c.first_draw << ", " << c.second_draw;
+    for (const PlacementCase& c : hand_worked_placements) {
+        if (const std::string other = other_draws(c); !other.empty())
+            GTEST_SKIP() << other;
 
         std::srand(c.seed);
         state.table_state = TABLE_NEW;
@@ -128,13 +144,16 @@ TEST_F(SdlGame, ArmAtRestNeverHits)
 
 TEST_F(SdlGame, NewTableIsNotSmashedInTheFrameThatPlacesIt)
 {
-    std::srand(5);
-    const auto [x, y] = draw_table_spot();
-    std::srand(5);
-    state.arm_rect.x = static_cast<Sint16>(x);
-    state.arm_rect.y = static_cast<Sint16>(y - 100);  // squarely on it
+    const PlacementCase& c = hand_worked_placements[0];
+    if (const std::string other = other_draws(c); !other.empty())
+        GTEST_SKIP() << other;
+    std::srand(c.seed);
+    state.arm_rect.x = static_cast<Sint16>(c.x);
+    state.arm_rect.y = static_cast<Sint16>(c.y - 100);  // squarely on where it lands
     update_table(state);
     EXPECT_EQ(state.table_state, TABLE_STANDING);
+    ASSERT_EQ(state.table_rect.x, c.x);
+    ASSERT_EQ(state.table_rect.y, c.y);
     update_table(state);
     EXPECT_EQ(state.table_state, TABLE_SMASHED);
 }
@@ -168,7 +187,14 @@ TEST_F(SdlGame, NInEachTableStateBringsAnIntactTableAtANewSpot)
     play_frame();
     ASSERT_EQ(state.table_state, TABLE_STANDING);
 
-    for (const TableState before : {TABLE_STANDING, TABLE_SMASHED, TABLE_NEW}) {
+    // Each state with a seed whose spot is worked out by hand.
+    constexpr TableState states[] = {TABLE_STANDING, TABLE_SMASHED, TABLE_NEW};
+    static_assert(std::size(states) <= std::size(hand_worked_placements));
+    for (size_t i = 0; i < std::size(states); ++i) {
+        const TableState before = states[i];
+        const PlacementCase& c = hand_worked_placements[i];
+        if (const std::string other = other_draws(c); !other.empty())
+            GTEST_SKIP() << other;
         state.table_state = before;
         state.shown_table_image = before == TABLE_SMASHED ? state.table_smashed_image : state.table_image;
         // A spot no draw gives: the table N brings can stand anywhere else,
@@ -176,18 +202,15 @@ TEST_F(SdlGame, NInEachTableStateBringsAnIntactTableAtANewSpot)
         state.table_rect.x = table_x_min - 1;
         state.table_rect.y = table_y_min - 1;
         const SDL_Rect old_spot = state.table_rect;
-        const unsigned next_seed = 1000u + before;
-        std::srand(next_seed);
-        const auto [x, y] = draw_table_spot();
-        std::srand(next_seed);
+        std::srand(c.seed);
 
         push_key(SDL_KEYDOWN, SDLK_n);
         play_frame();
 
         EXPECT_EQ(state.table_state, TABLE_STANDING);
         EXPECT_EQ(state.shown_table_image, state.table_image);
-        EXPECT_EQ(state.table_rect.x, x);
-        EXPECT_EQ(state.table_rect.y, y);
+        EXPECT_EQ(state.table_rect.x, c.x);
+        EXPECT_EQ(state.table_rect.y, c.y);
         // Elsewhere: where the game put it, not where the draws say it goes.
         EXPECT_TRUE(state.table_rect.x != old_spot.x || state.table_rect.y != old_spot.y)
             << "the table stayed at " << old_spot.x << "," << old_spot.y;

@@ -71,15 +71,15 @@ TestPictures make_test_pictures()
     // picture, so one pixel of a screenshot tells what was drawn where.
     // Background: blue 0..6 and every pixel different; its pure green at
     // (0, 255) must stay green on screen.
-    p.background = coded(640, 480, [](int x, int y) {
+    p.background = coded(background_layout.w, background_layout.h, [](int x, int y) {
         return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>((x >> 8) | ((y >> 8) << 2))};
     });
-    p.arm = coded(200, 297, [](int x, int y) {
+    p.arm = coded(arm_layout.w, arm_layout.h, [](int x, int y) {
         return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(arm_tag + (y >> 8))};
     });
-    p.head = coded(171, 205, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), head_tag}; });
-    p.table = coded(244, 154, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), table_tag}; });
-    p.table_smashed = coded(244, 154, [](int x, int y) {
+    p.head = coded(head_layout.w, head_layout.h, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), head_tag}; });
+    p.table = coded(table_layout.w, table_layout.h, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), table_tag}; });
+    p.table_smashed = coded(table_layout.w, table_layout.h, [](int x, int y) {
         return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), table_smashed_tag};
     });
 
@@ -94,13 +94,14 @@ TestPictures make_test_pictures()
 
 bool write_test_pictures(const std::string& folder, const TestPictures& pictures)
 {
-    const std::string img = folder + "/img";
+    // The pictures' folder, as the game's paths name it.
+    const std::string img = folder + "/" + std::filesystem::path(background_path).parent_path().string();
     mkdir(img.c_str(), 0755);
-    return write_file(img + "/backround.bmp", encode_bmp24(pictures.background)) &&
-           write_file(img + "/arm.bmp", encode_bmp24(pictures.arm)) &&
-           write_file(img + "/head.bmp", encode_bmp24(pictures.head)) &&
-           write_file(img + "/table.bmp", encode_bmp24(pictures.table)) &&
-           write_file(img + "/table_smashed.bmp", encode_bmp24(pictures.table_smashed));
+    return write_file(folder + "/" + background_path, encode_bmp24(pictures.background)) &&
+           write_file(folder + "/" + arm_path, encode_bmp24(pictures.arm)) &&
+           write_file(folder + "/" + head_path, encode_bmp24(pictures.head)) &&
+           write_file(folder + "/" + table_path, encode_bmp24(pictures.table)) &&
+           write_file(folder + "/" + table_smashed_path, encode_bmp24(pictures.table_smashed));
 }
 
 Picture compose_expected_frame(const TestPictures& pictures, const FramePlacement& placement)
@@ -131,12 +132,4 @@ std::string first_difference(const Picture& expected, const Picture& actual)
         }
     }
     return {};
-}
-
-TableSpot draw_table_spot()
-{
-    TableSpot spot;
-    spot.x = std::rand() % table_x_choices + table_x_min;
-    spot.y = std::rand() % table_y_choices + table_y_min;
-    return spot;
 }

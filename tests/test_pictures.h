@@ -43,14 +43,6 @@ bool write_test_pictures(const std::string& folder, const TestPictures& pictures
 constexpr int table_x_max = table_x_min + table_x_choices - 1;
 constexpr int table_y_max = table_y_min + table_y_choices - 1;
 
-// The spot the game gives a new table from the next two draws of rand(),
-// x first; the draws are taken.
-struct TableSpot {
-    int x = 0;
-    int y = 0;
-};
-TableSpot draw_table_spot();
-
 // Where the moving pictures stand in one frame.
 struct FramePlacement {
     int arm_x = 0;

@@ -8,12 +8,14 @@
 #include "bitmap_file.h"
 #include "canvas.h"
 #include "palette.h"
+#include "scene.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -73,7 +75,7 @@ constexpr float right_back_leg_x = 194;
 
 Picture paint_table()
 {
-    Canvas canvas = make_canvas(244, 154);
+    Canvas canvas = make_canvas(table_layout.w, table_layout.h);
     draw_wood(canvas, back_leg(left_back_leg_x), 0.62f, false);
     draw_wood(canvas, back_leg(right_back_leg_x), 0.62f, false);
     draw_wood(canvas, stretcher(), 0.8f, true);
@@ -108,7 +110,7 @@ Shape splinter(Vec at, float length, float angle)
 
 Picture paint_table_smashed()
 {
-    Canvas canvas = make_canvas(244, 154);
+    Canvas canvas = make_canvas(table_layout.w, table_layout.h);
 
     // The legs buckle outwards; one back leg has gone over entirely.
     draw_wood(canvas, back_leg(right_back_leg_x), 0.62f, false, {right_back_leg_x, 130}, 0.55f, {-14, 4});
@@ -145,7 +147,7 @@ Picture paint_table_smashed()
 
 Picture paint_arm()
 {
-    Canvas canvas = make_canvas(200, 297);
+    Canvas canvas = make_canvas(arm_layout.w, arm_layout.h);
 
     // The forearm hangs from a bent elbow, so wherever the arm is, its top
     // end reads as an elbow seen from the front, not as a cut.
@@ -211,7 +213,7 @@ Picture paint_arm()
 
 Picture paint_head()
 {
-    Canvas canvas = make_canvas(171, 205);
+    Canvas canvas = make_canvas(head_layout.w, head_layout.h);
     auto skin_paint = [](const Shape& shape, float ruddy) {
         return [shape, ruddy](Vec p, float depth) {
             const float blotch = fractal_noise({p.x * 0.07f, p.y * 0.07f}, 3);
@@ -371,7 +373,7 @@ Colour room(Vec p)
 
 Picture paint_background()
 {
-    Canvas canvas = make_canvas(640, 480);
+    Canvas canvas = make_canvas(background_layout.w, background_layout.h);
     const Shape everything = box({320, 240}, {321, 241});
     paint(canvas, everything, [](Vec p, float) { return room(p); });
 
@@ -469,7 +471,7 @@ TranslucentPicture paint_icon(int size)
 // desktop through a lookup table, the cheapest blit it has after a plain copy,
 // and they take a quarter of the memory. Sprites get pure green as an exact
 // palette entry, so their colour key is exact.
-bool save_paletted(const std::string& folder, const char* name, const Picture& picture)
+bool save_paletted(const std::string& folder, const std::string& name, const Picture& picture)
 {
     const std::vector<Rgb> palette = choose_palette(picture, see_through);
     return save(folder + "/" + name, encode_bmp8(to_palette(picture, palette, see_through), palette));
@@ -503,10 +505,14 @@ int main(int argc, char* argv[])
                              "paint_pictures --ico FILE.ico\n");
         return 2;
     }
+    // FOLDER is the game's picture folder: each picture by its file name
+    // there, as the game's paths give it.
     const std::string folder = argv[1];
-    const bool saved = save_paletted(folder, "backround.bmp", paint_background()) &&
-                       save_paletted(folder, "arm.bmp", paint_arm()) && save_paletted(folder, "head.bmp", paint_head()) &&
-                       save_paletted(folder, "table.bmp", paint_table()) &&
-                       save_paletted(folder, "table_smashed.bmp", paint_table_smashed());
+    const auto file_name = [](const char* game_path) { return std::filesystem::path(game_path).filename().string(); };
+    const bool saved = save_paletted(folder, file_name(background_path), paint_background()) &&
+                       save_paletted(folder, file_name(arm_path), paint_arm()) &&
+                       save_paletted(folder, file_name(head_path), paint_head()) &&
+                       save_paletted(folder, file_name(table_path), paint_table()) &&
+                       save_paletted(folder, file_name(table_smashed_path), paint_table_smashed());
     return saved ? 0 : 1;
 }

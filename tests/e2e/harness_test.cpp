@@ -244,9 +244,39 @@ INSTANTIATE_TEST_SUITE_P(
         UnavailableCase{"UnknownConsoleFormat",
                         {{"kind", "page-window"}, {"game", "/"}, {"browser", "/bin/true"}, {"console", "lynx"}},
                         "no console format named 'lynx'"},
+        UnavailableCase{"TwoWaysToRunTheProgram",
+                        {{"kind", "program"}, {"game", "/bin/true"}, {"runtime_root", "/"}, {"emulator", "qemu-arm"},
+                         {"library_dir", "usr/lib"}},
+                        "asks for two ways to run the program: emulator and library_dir"},
+        UnavailableCase{"AWayWithoutItsRuntimeRoot",
+                        {{"kind", "program"}, {"game", "/bin/true"}, {"emulator", "qemu-arm"}},
+                        "no runtime_root for emulator"},
         UnavailableCase{"UnknownKind", {{"kind", "amiga"}, {"game", "/bin/true"}}, "no launcher kind named 'amiga'"},
         UnavailableCase{"NoGame", {{"kind", "program"}, {"game", "/no/game"}}, "no game to play at '/no/game'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A driver that leaves an operation every game needs empty is found out
+// when its launcher is made, by name, not when a test first calls it.
+TEST(LauncherDriver, NamesTheOperationsItLeavesEmpty)
+{
+    GameDriver driver;
+    EXPECT_EQ(missing_operations(driver), "start show");
+    driver.start = [](Session&, const Environment&, GameView&) { return ::testing::AssertionSuccess(); };
+    EXPECT_EQ(missing_operations(driver), "show");
+    driver.show = [](Session&, GameView&) { return ::testing::AssertionSuccess(); };
+    EXPECT_EQ(missing_operations(driver), "");
+}
+
+// Every kind in the table fills what its games need, whatever its
+// platform file lacks.
+TEST(LauncherDriver, EveryKindFillsItsDriver)
+{
+    for (const LauncherKind& kind : launcher_kinds) {
+        const Launcher launcher = make_launcher({{"kind", kind.name}, {"game", "/bin/true"}});
+        EXPECT_EQ(missing_operations(launcher.driver), "") << kind.name;
+        EXPECT_EQ(launcher.unavailable.find("leaves empty"), std::string::npos) << kind.name << ": " << launcher.unavailable;
+    }
+}
 
 // A page's console tells its run's end and the game's own lines the same
 // way in every browser: the last end told counts, and only the game's lines

@@ -3,8 +3,10 @@
 // CTest points MORDAVEX_E2E_PLATFORM at a platform file of `key=value`
 // lines: `name` (the platform's, as its tests are prefixed), `kind` (one of
 // `launcher_kinds`), `game` (a program, or the folder of a built page), and
-// that kind's own settings, described beside each kind in launcher.cpp. A
-// new platform of a kind that exists is a new platform file, nothing more.
+// that kind's own settings, described in the kind's own file
+// (launcher_<kind>.cpp). A new platform of a kind that exists is a new
+// platform file, nothing more; a new kind is its file, and in launcher.cpp
+// its entry in `launcher_kinds` with its make's declaration above it.
 //
 // As SDL's video bootstrap entries fill a device's functions, each kind's
 // `make` fills a `GameDriver`: the operations its game needs, from readying
@@ -87,7 +89,11 @@ struct Session {
     std::vector<std::vector<std::string>> after_game;
 };
 
-// The operations a kind's game needs. `ready` and `end` may be left empty.
+// The operations a kind's game needs, as its `make` fills them. Each kind
+// keeps its own data private to its file (as an SDL video driver keeps its
+// `hidden` record): a record of its own that these operations hold.
+// `start` and `show` must be filled: make_launcher finds a launcher whose
+// driver leaves one empty unavailable, naming it. The others may be empty.
 struct GameDriver {
     // Readies the test's folder (and its screen) for one game, before it starts.
     std::function<::testing::AssertionResult(Session& session)> ready;
@@ -103,7 +109,17 @@ struct GameDriver {
     std::function<std::vector<ConsoleMessage>(Session& session)> console;
     // Ends what the driver started and checks what it left; after the game.
     std::function<::testing::AssertionResult(Session& session)> end;
+    // The game's own lines of what its platform printed, and the
+    // platform's; everything is the game's when empty (see split_output).
+    std::function<SplitOutput(const std::string& output)> split;
+    // What the platform says beside the game is a browser's chatter about
+    // itself: shown only when a test failed.
+    bool platform_output_is_chatter = false;
 };
+
+// The operations a driver must fill, by name, that `driver` leaves empty;
+// empty when it fills them all.
+std::string missing_operations(const GameDriver& driver);
 
 // A page's own tools, for the tests of pages: how the build packs the
 // pictures and writes the service worker.
@@ -114,14 +130,31 @@ struct PageTools {
     std::function<::testing::AssertionResult(Session& session, const std::string& pictures_folder)> pack_pictures;
 };
 
-// The Windows game's installer and what it installs, for the installer's tests.
-struct WindowsInstaller {
+// The Windows game's installer and what it installs, and Wine as the kind
+// runs Windows programs, for the installer's tests: a test runs every
+// Windows program through these, never a command of its own.
+struct WineFacilities {
     std::string installer;    // the game's installer
-    std::string make_prefix;  // the script that makes and ends Wine prefixes (see wine_prefix.sh)
     std::vector<std::string> files;     // the download's files, besides img/
     std::vector<std::string> pictures;  // the picture files, in img/
     std::string menu_name;    // the Start Menu shortcut's name
     std::string uninstall_key;  // the installed-programs entry, under HKLM
+    // A Windows program (a Unix path, or a name Wine finds) and its
+    // arguments, run under Wine.
+    std::function<std::vector<std::string>(const std::vector<std::string>& program_and_arguments)> command;
+    // A Windows program played as the kind plays the game: waited for, its
+    // exit status as Windows reports it.
+    std::function<std::vector<std::string>(const std::string& program)> play;
+    // The game started as Explorer starts it, in `folder`, with no standard
+    // handles.
+    std::function<std::vector<std::string>(const std::string& folder)> from_explorer;
+    // Makes a new prefix at `prefix`, as a new Windows user's, whose server
+    // ends after the game, and gives the environment that runs Wine in it
+    // on the test's screen.
+    std::function<::testing::AssertionResult(Session& session, const std::string& prefix, Environment& wine)>
+        new_prefix;
+    // Waits until every process of the prefix that `wine` names has ended.
+    std::function<::testing::AssertionResult(const Environment& wine)> wait_for_prefix;
 };
 
 // The program's SDL 1.2, for the tests of a native build.
@@ -129,6 +162,15 @@ struct ProgramFacts {
     std::string sdl_folder;     // where its SDL 1.2 must be loaded from; empty: anywhere
     bool sdl_over_sdl2 = false;  // sdl12-compat, which plays over SDL2
     std::string runtime_root;   // the Debian root whose libraries it runs with; empty: this machine's
+};
+
+// What only some kinds offer, for the suites that need it: a suite asks
+// here, and skips saying why when its launcher offers none.
+struct Facilities {
+    std::optional<ProgramFacts> program;
+    std::optional<WineFacilities> wine;
+    std::optional<PageTools> page;
+    bool devtools = false;  // the page is in a browser the test drives over DevTools (`Session::browser`)
 };
 
 // A launcher, as its kind's `make` fills it.
@@ -140,19 +182,8 @@ struct Launcher {
     // Its build makes or enters a Debian root of its own, which only root can.
     bool needs_root = false;
     Capabilities can;
-    // What the platform says beside the game is a browser's chatter about
-    // itself: shown only when a test failed.
-    bool platform_output_is_chatter = false;
     GameDriver driver;
-    // What only some kinds have, for the tests that need it: a suite asks
-    // here, and skips saying why when its launcher has none.
-    std::optional<ProgramFacts> program;
-    std::optional<WindowsInstaller> windows;
-    std::optional<PageTools> page;
-    bool devtools = false;  // the page is in a browser the test drives over DevTools (`Session::browser`)
-    // The game's own lines of a platform's output, and the platform's;
-    // everything is the game's when empty.
-    std::function<SplitOutput(const std::string& output)> split;
+    Facilities offers;
 };
 
 // An entry of the table of kinds: its name, as a platform file's `kind`
@@ -178,10 +209,8 @@ Launcher make_launcher(const Settings& settings);
 // The launcher the platform file names in MORDAVEX_E2E_PLATFORM describes.
 Launcher launcher_from_environment();
 
-// A Unix path as Wine's Z: drive names it.
-std::string windows_path(const std::string& unix_path);
-
-// The game's own lines of `output`, and the platform's, apart.
+// The game's own lines of `output`, and the platform's, apart, as the
+// launcher's driver splits them.
 SplitOutput split_output(const Launcher& launcher, const std::string& output);
 
 // What a page's console says of its run, whichever browser wrote it down:

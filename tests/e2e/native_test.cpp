@@ -13,7 +13,7 @@ namespace {
 // launcher that plays none skips.
 class NativeGame : public PlayedGame {
 protected:
-    std::string lacks() const override { return launcher.program ? "" : "plays no native program"; }
+    std::string lacks() const override { return launcher.offers.program ? "" : "plays no native program"; }
 };
 
 // The path of the first file in the process's memory map whose path holds
@@ -50,9 +50,9 @@ TEST_F(NativeGame, RunsOnTheSdlItWasStartedOn)
     ASSERT_FALSE(sdl.empty()) << "no SDL 1.2 in the game's memory map";
     // SDL2, which sdl12-compat plays over and classic SDL never loads.
     const std::string sdl2 = loaded_library(game->pid, {"libSDL2-2.0.so"});
-    EXPECT_EQ(!sdl2.empty(), launcher.program->sdl_over_sdl2) << "loaded " << sdl << (sdl2.empty() ? "" : " and " + sdl2);
-    if (!launcher.program->sdl_folder.empty()) {
-        const std::string folder = std::filesystem::weakly_canonical(launcher.program->sdl_folder).string() + "/";
+    EXPECT_EQ(!sdl2.empty(), launcher.offers.program->sdl_over_sdl2) << "loaded " << sdl << (sdl2.empty() ? "" : " and " + sdl2);
+    if (!launcher.offers.program->sdl_folder.empty()) {
+        const std::string folder = std::filesystem::weakly_canonical(launcher.offers.program->sdl_folder).string() + "/";
         EXPECT_EQ(sdl.rfind(folder, 0), 0u) << "not the SDL 1.2 of " << folder << ": " << sdl;
     }
 }
@@ -82,12 +82,12 @@ std::vector<std::string> loaded_libraries(pid_t pid)
 // in for one the root lacks.
 TEST_F(NativeGame, LoadsNoLibraryFromOutsideItsRoot)
 {
-    if (launcher.program->runtime_root.empty())
+    if (launcher.offers.program->runtime_root.empty())
         GTEST_SKIP() << "the game runs on this machine's own libraries";
     ASSERT_TRUE(start_game());
-    const std::string root = std::filesystem::weakly_canonical(launcher.program->runtime_root).string() + "/";
+    const std::string root = std::filesystem::weakly_canonical(launcher.offers.program->runtime_root).string() + "/";
     const std::string sdl_folder =
-        launcher.program->sdl_folder.empty() ? root : std::filesystem::weakly_canonical(launcher.program->sdl_folder).string() + "/";
+        launcher.offers.program->sdl_folder.empty() ? root : std::filesystem::weakly_canonical(launcher.offers.program->sdl_folder).string() + "/";
     const std::vector<std::string> libraries = loaded_libraries(game->pid);
     EXPECT_FALSE(libraries.empty()) << "no shared library in the game's memory map";
     for (const std::string& library : libraries)
@@ -114,7 +114,7 @@ TEST_F(NativeGame, PlayersOwnPresentationSettingsWin)
 {
     // The frames stay exact that way too.
     ASSERT_TRUE(start_game({{"SDL_RENDER_DRIVER", "opengl"}, {"SDL_FRAMEBUFFER_ACCELERATION", "1"}}));
-    if (launcher.program->sdl_over_sdl2)
+    if (launcher.offers.program->sdl_over_sdl2)
         EXPECT_NE(accelerated_renderer_library(game->pid), "") << "the player asked for SDL2's OpenGL renderer";
     else
         EXPECT_EQ(accelerated_renderer_library(game->pid), "");

@@ -57,7 +57,7 @@ void PlayedGame::TearDown()
     }
     // Never dropped: what the platform said beside the game shows with the
     // test's output; a browser's chatter about itself, when the test failed.
-    if (view.platform_output && (!launcher.platform_output_is_chatter || HasFailure())) {
+    if (view.platform_output && (!launcher.driver.platform_output_is_chatter || HasFailure())) {
         const std::string said = view.platform_output();
         if (!said.empty())
             std::printf("%s said, beside the game:\n%s\n", launcher.name.c_str(), said.c_str());

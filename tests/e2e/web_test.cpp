@@ -13,7 +13,7 @@ namespace {
 // page shows besides its frames; a launcher without one skips.
 class DevToolsPage : public PlayedGame {
 protected:
-    std::string lacks() const override { return launcher.devtools ? "" : "drives no browser over DevTools"; }
+    std::string lacks() const override { return launcher.offers.devtools ? "" : "drives no browser over DevTools"; }
 };
 
 constexpr Screen phone_portrait{390, 844, true};
@@ -455,7 +455,7 @@ TEST_F(BehindACachingHost, ANewReleaseShowsWithinTwoReloadsAndThenPlaysOffline)
     const std::string release_2_folder = folder.path + "/release-2";
     std::filesystem::create_directories(release_2_folder);
     ASSERT_TRUE(write_test_pictures(release_2_folder, release_2));
-    ASSERT_TRUE(launcher.page->pack_pictures(session, release_2_folder));
+    ASSERT_TRUE(launcher.offers.page->pack_pictures(session, release_2_folder));
 
     const int first = reload_and_see(release_2);
     ASSERT_NE(first, 0) << "the first reload showed neither release exactly: a mix, or a broken page";

@@ -13,8 +13,7 @@
 
 namespace {
 
-// Each well inside the test's CTest TIMEOUT, with all the other waits.
-constexpr std::chrono::seconds prefix_deadline{90};
+// Well inside the test's CTest TIMEOUT, with all the other waits.
 constexpr std::chrono::seconds installer_deadline{60};
 
 std::string file_text(const std::string& path)
@@ -28,7 +27,7 @@ std::string file_text(const std::string& path)
 // The Windows game and its installer; a launcher without them skips.
 class WindowsGame : public PlayedGame {
 protected:
-    std::string lacks() const override { return launcher.windows ? "" : "plays no Windows game"; }
+    std::string lacks() const override { return launcher.offers.wine ? "" : "plays no Windows game"; }
 };
 
 // A folder as Windows names it (C:\\...), where it is in the prefix.
@@ -44,8 +43,7 @@ TEST_F(WindowsGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
     std::filesystem::remove(folder.path + "/img/arm.bmp");
     // `start` runs the game as Explorer would, with no standard handles;
     // Wine's message-box trace tells the box's text.
-    const std::vector<std::string> as_from_explorer{"wine", "start", "/wait", "/d", windows_path(folder.path),
-                                                    "/unix", launcher.game};
+    const std::vector<std::string> as_from_explorer = launcher.offers.wine->from_explorer(folder.path);
     Environment environment = session.environment;
     environment["DISPLAY"] = server->display_name;
     environment["WINEDEBUG"] = "-all,trace+msgbox";
@@ -69,9 +67,9 @@ TEST_F(WindowsGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
 
 // The folder Windows' list of installed programs names for the entry
 // under HKLM\`key`; empty when it names none.
-std::string install_location(const Environment& wine, const std::string& key)
+std::string install_location(const WineFacilities& windows, const Environment& wine, const std::string& key)
 {
-    ChildProcess query({"wine", "reg", "query", "HKLM\\" + key, "/v", "InstallLocation"}, wine, "/");
+    ChildProcess query(windows.command({"reg", "query", "HKLM\\" + key, "/v", "InstallLocation"}), wine, "/");
     if (!query.wait_for_exit(installer_deadline).exited)
         return "";
     // "    InstallLocation    REG_SZ    C:\Program Files\Name"
@@ -98,28 +96,24 @@ class Installer : public WindowsGame, public ::testing::WithParamInterface<Insta
 
 TEST_P(Installer, InstallsPlaysAndUninstallsSilently)
 {
-    const WindowsInstaller& windows = *launcher.windows;
+    const WineFacilities& windows = *launcher.offers.wine;
     ASSERT_TRUE(std::filesystem::exists(windows.installer)) << "no installer at '" << windows.installer << "'";
 
     // A prefix of its own, as a new Windows user's.
-    Environment wine = session.environment;
-    wine["WINEPREFIX"] = folder.path + "/prefix";
-    wine["DISPLAY"] = server->display_name;
-    // Its server is ended after the test whichever step fails.
-    session.after_game.push_back({windows.make_prefix, "end", wine["WINEPREFIX"]});
-    ASSERT_TRUE(run_command({windows.make_prefix, "create", wine["WINEPREFIX"]}, {}, prefix_deadline));
+    Environment wine;
+    ASSERT_TRUE(windows.new_prefix(session, folder.path + "/prefix", wine));
     const std::string drive_c = wine["WINEPREFIX"] + "/drive_c";
     const std::string shortcut =
         drive_c + "/ProgramData/Microsoft/Windows/Start Menu/Programs/" + windows.menu_name + ".lnk";
-    const std::vector<std::string> uninstall_entry{"wine", "reg", "query", "HKLM\\" + windows.uninstall_key};
+    const std::vector<std::string> uninstall_entry = windows.command({"reg", "query", "HKLM\\" + windows.uninstall_key});
 
-    std::vector<std::string> install{"wine", windows.installer, "/S"};
+    std::vector<std::string> install = windows.command({windows.installer, "/S"});
     // /D= must come last, unquoted whatever it holds.
     if (*GetParam().folder != '\0')
         install.push_back(std::string("/D=") + GetParam().folder);
     ASSERT_TRUE(run_command(install, wine, installer_deadline));
     // Where it installed, as Windows' list of installed programs tells it.
-    const std::string windows_folder = install_location(wine, windows.uninstall_key);
+    const std::string windows_folder = install_location(windows, wine, windows.uninstall_key);
     ASSERT_FALSE(windows_folder.empty()) << "no InstallLocation among the installed programs";
     if (*GetParam().folder != '\0')
         EXPECT_EQ(windows_folder, GetParam().folder);
@@ -141,7 +135,7 @@ TEST_P(Installer, InstallsPlaysAndUninstallsSilently)
 
     // The installed game, started in the shortcut's working folder.
     {
-        ChildProcess played({"wine", "cmd", "/c", windows_path(installed + "/mordavex.exe")}, wine, installed);
+        ChildProcess played(windows.play(installed + "/mordavex.exe"), wine, installed);
         GameWindow played_window;
         ASSERT_TRUE(find_game_window(server->display, played, played_window));
         // The arm must stay clear of the head: the pointer near the middle.
@@ -164,9 +158,9 @@ TEST_P(Installer, InstallsPlaysAndUninstallsSilently)
     // Uninstalled later, as a player would: once every process of the
     // session has ended. The uninstaller copies itself away and returns at
     // once, so wait again for the prefix's every process to end.
-    ASSERT_TRUE(run_command({"wineserver", "-w"}, wine, installer_deadline));
-    ASSERT_TRUE(run_command({"wine", installed + "/uninstall.exe", "/S"}, wine, installer_deadline));
-    ASSERT_TRUE(run_command({"wineserver", "-w"}, wine, installer_deadline));
+    ASSERT_TRUE(windows.wait_for_prefix(wine));
+    ASSERT_TRUE(run_command(windows.command({installed + "/uninstall.exe", "/S"}), wine, installer_deadline));
+    ASSERT_TRUE(windows.wait_for_prefix(wine));
     std::string left;
     if (std::filesystem::exists(installed)) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(installed))
