@@ -18,8 +18,14 @@ jobs=$(nproc)
 # what each skipped and why.
 build="$root/build-test" fuzz="$root/build-fuzz" sanitized="$root/build-sanitize"
 junit=("$build/junit.xml" "$build/junit-soak.xml" "$fuzz/junit.xml" "$sanitized/junit.xml" "$build/junit-release.xml")
-rm -f "${junit[@]}"
-trap 'python3 "$root/tests/test_summary.py" "${junit[@]}"' EXIT
+# Each part's wall time, as PART BEGAN ENDED lines in seconds since the
+# command started, which the summary shows with the slowest tests.
+parts="$build/parts.tsv"
+mkdir -p "$build"
+rm -f "${junit[@]}" "$parts"
+trap 'part "in all" 0; python3 "$root/tests/test_summary.py" --parts "$parts" "${junit[@]}"' EXIT
+# part NAME BEGAN: NAME took from BEGAN until now.
+part() { printf '%s\t%s\t%s\n' "$1" "$2" "$SECONDS" >>"$parts"; }
 
 # dist/ belongs to the build scripts run by hand and to the release: the
 # tests build into their own trees and must leave it byte for byte as it is.
@@ -40,11 +46,15 @@ at() { echo "(at $SECONDS s)"; }
 failed=()
 echo "== build and run every test but the soak $(at)"
 built=yes
+began=$SECONDS
 if cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON "${through_ccache[@]}" &&
    cmake --build "$build" -j "$jobs"; then
+  part "the build" "$began"
+  began=$SECONDS
   status=0
   ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^soak$' --output-junit "$build/junit.xml" ||
     status=$?
+  part "the first suite" "$began"
   [ "$status" -eq 0 ] || failed+=("the suite (status $status)")
 else
   built=no
@@ -63,15 +73,22 @@ declare -A title=(
   [fuzzer]="the picture fuzzer, for a minute"
   [sanitized]="every test of what this build makes, built with AddressSanitizer and UndefinedBehaviorSanitizer"
   [release]="the release of the last commit, built twice: the same bytes")
-declare -A pid
+declare -A pid began_at
+declare -A part_name=([soak]="the soak" [fuzzer]="the fuzzer" [sanitized]="the sanitizer suite"
+                      [release]="the release, built twice")
 # Each in a session of its own, so that an interrupted command ends them
-# with all they started: a shell's background commands ignore Ctrl+C.
+# with all they started: a shell's background commands ignore Ctrl+C. Each
+# notes when it ended (STEP.ended, the epoch's seconds), which the loop that
+# waits for them, one after the other, cannot tell.
 beside() {  # STEP COMMAND...
   local step=$1
   shift
-  setsid "$@" >"$logs/$step" 2>&1 &
+  began_at[$step]=$SECONDS
+  setsid bash -c '"${@:2}"; status=$?; date +%s >"$1"; exit "$status"' beside "$logs/$step.ended" "$@" \
+    >"$logs/$step" 2>&1 &
   pid[$step]=$!
 }
+started_epoch=$(( $(date +%s) - SECONDS ))
 end_beside() {
   local step
   for step in "${!pid[@]}"; do kill -TERM -- "-${pid[$step]}" 2>/dev/null || true; done
@@ -90,11 +107,13 @@ echo "== build the fuzzer, and every test again with AddressSanitizer and Undefi
 # The test tree names their tests (own_build.regex, and the label own_build);
 # the builds and Wine's prefixes have labels of their own.
 not_sanitized_labels='^(build|own_build|wine)$'
+began=$SECONDS
 if cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DMORDAVEX_FUZZ=ON -DMORDAVEX_BUILD_TESTS=OFF \
      "${through_ccache[@]}" &&
    cmake --build "$fuzz" -j "$jobs" --target fuzz_picture &&
    cmake -S "$root" -B "$sanitized" -DMORDAVEX_BUILD_TESTS=ON -DMORDAVEX_SANITIZE=ON "${through_ccache[@]}" &&
    cmake --build "$sanitized" -j "$jobs"; then
+  part "the fuzzer's and the sanitizers' builds" "$began"
   echo "== the fuzzer and the sanitizer suite begin $(at)"
   beside fuzzer ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml"
   beside sanitized ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" -LE "$not_sanitized_labels" \
@@ -107,6 +126,9 @@ for step in "${steps[@]}"; do
   [ -n "${pid[$step]:-}" ] || continue
   status=0
   wait "${pid[$step]}" || status=$?
+  ended=$SECONDS
+  [ ! -s "$logs/$step.ended" ] || ended=$(( $(cat "$logs/$step.ended") - started_epoch ))
+  printf '%s\t%s\t%s\n' "${part_name[$step]}" "${began_at[$step]}" "$ended" >>"$parts"
   echo "== ${title[$step]}, ended by $(at)"
   cat "$logs/$step"
   [ "$status" -eq 0 ] || failed+=("$step (status $status)")

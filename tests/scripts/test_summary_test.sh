@@ -3,6 +3,8 @@
 # every failed one with its suite, from all the suites' JUnit files, those
 # of suites that did not run left out; the release check, which runs beside
 # the suites, among them: run by a user who is not root, it says it skipped.
+# Before that, it says where the time went: each part's, and the slowest
+# tests, slowest first.
 # Usage: test_summary_test.sh SOURCES
 set -euo pipefail
 sources=$1
@@ -36,6 +38,29 @@ expected="== 1 tests skipped:
 [ "$(cat "$scratch/said")" = "$expected" ] || fail "the summary is not as expected:
 $expected"
 echo "the suites' files: summed up as expected"
+
+# Where the time went: each part as the command noted it, the slowest tests
+# of every suite, slowest first, at most ten.
+printf 'the build\t0\t20\nthe first suite\t20\t900\nthe soak\t900\t1030\n' > "$scratch/parts.tsv"
+{
+  echo '<testsuite name="Linux" tests="12">'
+  for i in $(seq 1 12); do echo "  <testcase name=\"case$i\" status=\"run\" time=\"$i.5\"/>"; done
+  echo '</testsuite>'
+} > "$scratch/timed.xml"
+python3 "$sources/tests/test_summary.py" --parts "$scratch/parts.tsv" "$scratch/timed.xml" > "$scratch/said"
+cat "$scratch/said"
+expected="== where the time went, in seconds since the command began:
+  the build: 20 s (0-20)
+  the first suite: 880 s (20-900)
+  the soak: 130 s (900-1030)
+== the 10 slowest tests:
+     12.5 s  case12
+     11.5 s  case11"
+[ "$(head -n 7 "$scratch/said")" = "$expected" ] || fail "where the time went is not as expected:
+$expected"
+[ "$(grep -c ' s  case' "$scratch/said")" -eq 10 ] && ! grep -q ' s  case2$' "$scratch/said" ||
+  fail "the summary does not show the ten slowest tests alone"
+echo "where the time went: each part, and the ten slowest tests"
 
 # The release check, by a user who is not root (nobody, when this runs as
 # root): its JUnit file lists it as skipped, and why.
