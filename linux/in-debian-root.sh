@@ -48,7 +48,8 @@ root=$("$here/debian-root.sh" "${purpose[@]}" "$suite")
 # In use until the command ends: the cache keeps it so.
 . "$scripts/cache-slot.sh"
 cache_hold "$root"
-cache="$("$scripts/cache-dir.sh")/$(basename "$root").cache"
+# Its caches (apt's, ccache's) lie beside it, and go with it.
+cache="$root.cache"
 mkdir -p "$cache" "$folder/home/cache" "$folder/tmp"
 # The command's mounts are its own and go when it ends: commands in the
 # same root run side by side, each with its own /build, and a killed one

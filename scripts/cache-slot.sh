@@ -17,6 +17,8 @@
 cache_unused_hours=24
 cache_unused_days_kept=7
 cache_other_recipes_kept=2
+seconds_an_hour=3600
+seconds_a_day=86400
 
 # Holds ENTRY's lock, shared, on file descriptor 8 until the calling
 # process and whatever it execs end: nothing sweeps an entry held so.
@@ -55,11 +57,11 @@ cache_sweep() {
   now=$(date +%s)
   while IFS= read -r entry; do
     age=$((now - $(stat -c %Y "$entry.used")))
-    if [ "$age" -lt $((cache_unused_hours * 3600)) ]; then
+    if [ "$age" -lt $((cache_unused_hours * seconds_an_hour)) ]; then
       kept=$((kept + 1))
       continue
     fi
-    if [ "$age" -ge $((cache_unused_days_kept * 86400)) ] || [ "$kept" -ge "$cache_other_recipes_kept" ]; then
+    if [ "$age" -ge $((cache_unused_days_kept * seconds_a_day)) ] || [ "$kept" -ge "$cache_other_recipes_kept" ]; then
       cache_remove "$entry"
     else
       kept=$((kept + 1))

@@ -11,6 +11,8 @@ constexpr const char* arm_path = "img/arm.bmp";
 constexpr const char* head_path = "img/head.bmp";
 constexpr const char* table_path = "img/table.bmp";
 constexpr const char* table_smashed_path = "img/table_smashed.bmp";
+// All five, for whatever goes through each.
+constexpr const char* picture_paths[] = {background_path, arm_path, head_path, table_path, table_smashed_path};
 
 // Pure green marks the see-through pixels of the four sprites.
 constexpr Uint8 key_red = 0;

@@ -11,12 +11,15 @@ import sys
 import tempfile
 import zlib
 
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 PALETTE = 3
 RGBA = 6
 # A palette of 256 colours for a picture of thousands: each pixel may move
 # a little, never far, and the whole hardly at all.
 MOST_LEVELS_OFF = 32
 MEAN_LEVELS_OFF = 1.0
+# A chunk: its length and its kind (4 bytes each), its body, its CRC (4).
+CHUNK_HEAD, CHUNK_CRC = 8, 4
 GROUNDS = [(0x1b, 0x17, 0x14), (0xff, 0xff, 0xff)]  # the page's own, and a light launcher's
 
 
@@ -30,17 +33,17 @@ def read_png(path):
     """(width, height, colour type, [(r, g, b, a)] row by row)"""
     with open(path, "rb") as f:
         data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
+    if not data.startswith(PNG_SIGNATURE):
         raise ValueError(path + " is no PNG")
-    at, chunks, idat = 8, {}, b""
+    at, chunks, idat = len(PNG_SIGNATURE), {}, b""
     while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
+        length, kind = struct.unpack(">I4s", data[at:at + CHUNK_HEAD])
+        body = data[at + CHUNK_HEAD:at + CHUNK_HEAD + length]
         if kind == b"IDAT":
             idat += body
         else:
             chunks[kind] = body
-        at += 12 + length
+        at += CHUNK_HEAD + length + CHUNK_CRC
     width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[b"IHDR"])
     if interlace or colour not in (PALETTE, RGBA) or (colour == RGBA and depth != 8):
         raise ValueError("%s: colour type %d, depth %d, interlace %d is not read here" % (path, colour, depth, interlace))

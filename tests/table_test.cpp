@@ -149,7 +149,7 @@ TEST_F(SdlGame, NewTableIsNotSmashedInTheFrameThatPlacesIt)
         GTEST_SKIP() << other;
     std::srand(c.seed);
     state.arm_rect.x = static_cast<Sint16>(c.x);
-    state.arm_rect.y = static_cast<Sint16>(c.y - 100);  // squarely on where it lands
+    state.arm_rect.y = static_cast<Sint16>(c.y - drop_step);  // squarely on where it lands
     update_table(state);
     EXPECT_EQ(state.table_state, TABLE_STANDING);
     ASSERT_EQ(state.table_rect.x, c.x);
@@ -162,8 +162,9 @@ TEST_F(SdlGame, SlamFromRestAlwaysSmashesATableUnderTheArm)
 {
     // The hit window is 307 rows tall and the arm falls 100 rows a frame, so
     // no table in reach can be jumped over.
-    for (int table_y = 140; table_y <= 379; table_y += 7) {
-        for (const int dx : {-99, 0, 99}) {
+    constexpr int rows_between_tables = 7;
+    for (int table_y = table_y_min; table_y < table_y_min + table_y_choices; table_y += rows_between_tables) {
+        for (const int dx : {-hit_dx_reach, 0, hit_dx_reach}) {
             state.table_state = TABLE_STANDING;
             state.shown_table_image = state.table_image;
             state.table_rect.x = 300;

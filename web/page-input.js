@@ -6,7 +6,7 @@
 // terms, which that driver tells the page as the game starts (`sdl`, by
 // name: 'event.motion', 'key.Escape', ...). The driver knows the canvas,
 // this queue and SDL; which key a finger or "New table" stands for is the
-// page's to know, and the game tells it (web/main.cpp).
+// page's to know, and the game tells it (web/platform.cpp).
 // The browser's button bits (PointerEvent.buttons), by SDL's names.
 var BROWSER_BUTTONS = {left: 1, right: 2, middle: 4};
 // The page's own key, beside its button: full screen.

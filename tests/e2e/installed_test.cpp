@@ -46,7 +46,7 @@ protected:
     // True once the window shows the first frame of the installed pictures.
     bool shows_installed_pictures()
     {
-        const KnownRegion region = head_over_background(data_folder + "/img");
+        const KnownRegion region = head_over_background(data_folder);
         // The game fills its window: the region stands right where the layout puts it.
         return region.picture.width > 0 && wait_until([&] {
                    const std::optional<Point> corner = find_known_region(window.window_screenshot(), region);

@@ -26,6 +26,10 @@
 #include <vector>
 
 using Settings = std::map<std::string, std::string>;
+
+// The middle of the game's 640x480, where a shown game gets the pointer.
+constexpr int game_centre_x = 320;
+constexpr int game_centre_y = 240;
 using Environment = std::map<std::string, std::string>;
 
 // What a launcher can do to the game it starts, and what the game it starts

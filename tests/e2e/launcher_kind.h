@@ -18,9 +18,6 @@ std::vector<std::string> words(const std::string& text);
 // a driver's split is applied.
 SplitOutput split_output(const std::function<SplitOutput(const std::string&)>& split, const std::string& output);
 
-// The middle of the game's 640x480, where a shown game gets the pointer.
-constexpr int game_centre_x = 320;
-constexpr int game_centre_y = 240;
 
 // The test's own X screen, for a kind that shows the game in a window.
 ::testing::AssertionResult start_x_server(Session& session, int width, int height);

@@ -68,6 +68,11 @@ void run_on_roots_loader(const Settings& settings, ProgramRun& run)
     }
     if (loader.empty())
         run.unavailable = "no loader in '" + libraries + "' (library_dir in the platform file)";
+    // The loader's list of folders is split at each ':', which no folder
+    // of it can hold.
+    if (libraries.find(':') != std::string::npos)
+        run.unavailable = "the root's libraries lie in '" + libraries + "', whose ':' the loader's --library-path "
+                          "would split: move the test tree to a folder without one";
     // libpulse finds its private library by a RUNPATH, which names a folder
     // of this machine's, not the root's: the root's is named here.
     run.command = {loader, "--library-path", libraries + ":" + libraries + "/pulseaudio", setting(settings, "game")};

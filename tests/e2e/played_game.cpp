@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int centre_x = 320;
-constexpr int centre_y = 240;
 // Where the pointer steers the fist for a slam: any height does.
 constexpr int slam_pointer_y = 100;
 
@@ -108,9 +106,9 @@ std::string PlayedGame::platform_note() const
         return (corner && corner->x == 0 && corner->y == 0) || has_ended();
     });
     if (placed && !ended.exited && ended.signal == 0)
-        view.move_pointer(centre_x, centre_y);
+        view.move_pointer(game_centre_x, game_centre_y);
     std::optional<FramePlacement> last;
-    const int arm_x = centre_x - pointer_offset;
+    const int arm_x = game_centre_x - pointer_offset;
     const bool seen = placed && wait_until([&] {
         last = read_frame(view.screenshot(), pictures, arm_x);
         if (last && last->arm_x == arm_x) {

@@ -14,10 +14,10 @@ constexpr int widest_frame = 40;
 
 }  // namespace
 
-KnownRegion head_over_background(const std::string& img)
+KnownRegion head_over_background(const std::string& game_folder)
 {
-    const Picture background = read_bitmap_file(img + "/backround.bmp");
-    const Picture head = read_bitmap_file(img + "/head.bmp");
+    const Picture background = read_bitmap_file(game_folder + "/" + background_path);
+    const Picture head = read_bitmap_file(game_folder + "/" + head_path);
     KnownRegion region{make_picture(game_width - head_x, rows_above_any_table, Rgb{}), {head_x, 0}};
     if (background.width != game_width || head.width < region.picture.width ||
         head.height < region.picture.height)

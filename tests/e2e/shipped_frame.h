@@ -12,8 +12,8 @@ struct KnownRegion {
 };
 
 // The head over the background in the rows above any table, as the pictures
-// in the folder `img` show it.
-KnownRegion head_over_background(const std::string& img);
+// in `game_folder`'s img/ show it.
+KnownRegion head_over_background(const std::string& game_folder);
 
 // Where the game's 640x480 lies in a picture of its window, found from
 // `region` near the window's top-left corner (a frame the platform draws,

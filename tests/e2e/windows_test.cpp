@@ -2,6 +2,7 @@
 // message box when nobody reads stderr, and the installer, from a silent
 // install through playing the installed game to a silent uninstall.
 #include "played_game.h"
+#include "scene.h"
 #include "shipped_frame.h"
 #include "shortcut.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -40,7 +42,7 @@ std::string in_prefix(const std::string& prefix, const std::string& windows_fold
 
 TEST_F(WindowsGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
 {
-    std::filesystem::remove(folder.path + "/img/arm.bmp");
+    std::filesystem::remove(folder.path + "/" + arm_path);
     // `start` runs the game as Explorer would, with no standard handles;
     // Wine's message-box trace tells the box's text.
     const std::vector<std::string> as_from_explorer = launcher.offers.wine->from_explorer(folder.path);
@@ -52,7 +54,7 @@ TEST_F(WindowsGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
     GameWindow box;
     ASSERT_TRUE(wait_until([&] { return game->output().find("trace:msgbox") != std::string::npos; }))
         << "no message box within " << seconds_text(condition_deadline) << ": " << game->report();
-    EXPECT_NE(game->output().find("L\"mordavex: cannot load img/arm.bmp: "), std::string::npos) << game->output();
+    EXPECT_NE(game->output().find("L\"mordavex: cannot load " + std::string(arm_path) + ": "), std::string::npos) << game->output();
     ASSERT_TRUE(find_game_window(server->display, *game, box));
 
     // The box is the active window: Return presses its OK.
@@ -126,7 +128,7 @@ TEST_P(Installer, InstallsPlaysAndUninstallsSilently)
     ASSERT_GE(files.size(), 3u) << "the platform file names the game and SDL.dll";
     for (const std::string& picture : windows.pictures)
         files.push_back("img/" + picture);
-    ASSERT_EQ(windows.pictures.size(), 5u) << "the platform file names five pictures";
+    ASSERT_EQ(windows.pictures.size(), std::size(picture_paths)) << "the platform file names every picture";
     for (const std::string& file : files)
         EXPECT_TRUE(std::filesystem::exists(installed + "/" + file)) << installed << "/" << file;
     ASSERT_TRUE(std::filesystem::exists(shortcut));
@@ -139,8 +141,8 @@ TEST_P(Installer, InstallsPlaysAndUninstallsSilently)
         GameWindow played_window;
         ASSERT_TRUE(find_game_window(server->display, played, played_window));
         // The arm must stay clear of the head: the pointer near the middle.
-        played_window.move_pointer(320, 240);
-        const KnownRegion region = head_over_background(installed + "/img");
+        played_window.move_pointer(game_centre_x, game_centre_y);
+        const KnownRegion region = head_over_background(installed);
         ASSERT_GT(region.picture.width, 0);
         EXPECT_TRUE(wait_until([&] {
             return find_known_region(played_window.window_screenshot(), region).has_value();

@@ -17,7 +17,6 @@
 
 namespace {
 
-const char* const picture_paths[] = {background_path, arm_path, head_path, table_path, table_smashed_path};
 constexpr size_t picture_count = std::size(picture_paths);
 
 SDL_Surface* screen = nullptr;

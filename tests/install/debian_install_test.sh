@@ -24,7 +24,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 sources=$(cd "$(dirname "$0")/../.." && pwd)
 . "$sources/scripts/lib.sh"
-native=$(dpkg --print-architecture)
+native=$("$sources/scripts/platforms.sh" native-arch)
 made=$(made_files "$dist" "deb-$suite-$native") ||
   fail "no Debian package for Debian $suite in $dist: build it with scripts/build-deb.sh"
 # Another release's are in its own folder.

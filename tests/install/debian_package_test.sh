@@ -18,28 +18,47 @@
 # Usage: debian_package_test.sh DIST_DIR VERSION INSTALLED_GAME_PLAY [ARCH RUNTIME_ROOT EMULATOR | --suite SUITE]
 set -euo pipefail
 dist=$1 version=$2 play=$3
-native=$(dpkg --print-architecture)
+sources=$(cd "$(dirname "$0")/../.." && pwd)
+native=$("$sources/scripts/platforms.sh" native-arch)
 arch=$native runtime_root= emulator= suite=
 case "${4:-}" in
   "") ;;
   --suite) suite=$5 ;;
   *) arch=$4 runtime_root=$5 emulator=$6 ;;
 esac
-sources=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/play_installed.sh"
+. "$sources/scripts/lib.sh"
 
-changes=$(ls "$dist"/mordavex_"$version"-*_"$arch".changes 2>/dev/null | tail -n1) || true
-[ -n "$changes" ] || fail "no Debian package of mordavex $version in $dist: build it with scripts/build-deb.sh"
-full_version=$(basename "$changes" "_$arch.changes"); full_version=${full_version#mordavex_}
-deb="$dist/mordavex_${full_version}_$arch.deb"
-files=("$deb" "$dist/mordavex-dbgsym_${full_version}_$arch.deb")
-[ "$arch" != "$native" ] || files+=("$dist/mordavex_$full_version.dsc" "$dist/mordavex_$version.orig.tar.gz"
-                                    "$dist/mordavex_$full_version.debian.tar.xz")
-for file in "${files[@]}"; do
-  [ -f "$file" ] || fail "missing $(basename "$file")"
-done
-echo "$arch: .deb, -dbgsym and .changes in $dist"
+# What the package's build wrote, as its own list names it: another
+# release's list lies beside that release's folder.
+release=${suite:-$("$sources/scripts/platforms.sh" native-release)}
+listed_in=$dist
+[ -z "$suite" ] || listed_in=$(dirname "$dist")
+made=$(made_files "$listed_in" "deb-$release-$arch") ||
+  fail "no Debian package of mordavex $version for $release on $arch: build it with scripts/build-deb.sh"
+# The one file of the list whose name is PATTERN (an extended regex); a
+# failure, said on standard error, when there is none or more than one.
+made_file() {
+  local found
+  found=$(grep -xE "([^/]*/)?$1" <<< "$made") || { echo "FAIL: the package's build wrote no file named $1" >&2; exit 1; }
+  [ "$(wc -l <<< "$found")" -eq 1 ] || { echo "FAIL: the package's build wrote more than one file named $1" >&2; exit 1; }
+  echo "$listed_in/$found"
+}
+version_pattern=${version//./\\.}
+changes=$(made_file "mordavex_$version_pattern-[^_]*_$arch\\.changes")
+deb=$(made_file "mordavex_$version_pattern-[^_]*_$arch\\.deb")
+dbgsym=$(made_file "mordavex-dbgsym_[^_]*_$arch\\.deb")
+buildinfo=$(made_file "mordavex_[^_]*_$arch\\.buildinfo")
+package_files=("$changes" "$deb" "$dbgsym" "$buildinfo")
+# The source package comes with the native build, of this release or another's.
+if [ "$arch" = "$native" ]; then
+  dsc=$(made_file 'mordavex_[^_]*\.dsc')
+  orig=$(made_file "mordavex_$version_pattern\\.orig\\.tar\\.gz")
+  debian=$(made_file 'mordavex_[^_]*\.debian\.tar\.xz')
+  package_files+=("$dsc" "$orig" "$debian")
+fi
+echo "$arch: ${#package_files[@]} files of the package, as its build listed them, in $dist"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -51,9 +70,7 @@ else
   # That release's lintian, on copies of the files the .changes names.
   [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: Debian $suite's lintian runs in a root of that release: it needs root"; exit 77; }
   mkdir "$scratch/in-root"
-  cp "$changes" "$deb" "$dist"/mordavex-dbgsym_*_"$arch".deb "$dist"/mordavex_*_"$arch".buildinfo \
-     "$dist/mordavex_$full_version.dsc" "$dist/mordavex_$version.orig.tar.gz" "$dist/mordavex_$full_version.debian.tar.xz" \
-     "$scratch/in-root/"
+  cp "${package_files[@]}" "$scratch/in-root/"
   "$sources/linux/in-debian-root.sh" "$suite" "$scratch/in-root" "${lintian[@]}" "$(basename "$changes")" \
     >"$scratch/lintian" 2>&1 || { cat "$scratch/lintian"; fail "Debian $suite's lintian has findings"; }
   runtime_root=$("$sources/linux/debian-root.sh" "$suite")

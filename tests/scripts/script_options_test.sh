@@ -26,7 +26,8 @@ refuses() {
 deb="$sources/scripts/build-deb.sh"
 other_suite=$("$sources/scripts/platforms.sh" releases packages | tr ' ' '\n' |
   grep -vx "$("$sources/scripts/platforms.sh" native-release)" | head -n1)
-other_arch=$("$sources/scripts/platforms.sh" arches packages | cut -d' ' -f1)
+other_arch=$("$sources/scripts/platforms.sh" arches packages | tr ' ' '\n' |
+  grep -vx "$("$sources/scripts/platforms.sh" native-arch)" | head -n1)
 refuses "build-deb, an architecture and a release, in that order" 1 "cannot cross-build for $other_arch on Debian $other_suite" \
   "$deb" --arch "$other_arch" --suite "$other_suite"
 refuses "build-deb, a release and an architecture, in that order" 1 "cannot cross-build for $other_arch on Debian $other_suite" \

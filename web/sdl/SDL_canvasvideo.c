@@ -79,10 +79,14 @@ static const struct PageTerm page_terms[] = {
 	{"button.right", SDL_BUTTON_RIGHT}
 };
 
-EM_JS(void, tell_page_input_terms, (const struct PageTerm *terms, int count), {
+enum { ints_per_term = sizeof(struct PageTerm) / sizeof(int) };
+
+/* Each term's name (a pointer, an int here) and its value, in turn. */
+EM_JS(void, tell_page_input_terms, (const struct PageTerm *terms, int count, int ints_each), {
 	var told = {};
 	for (var i = 0; i < count; ++i) {
-		told[UTF8ToString(HEAP32[(terms >> 2) + 2 * i])] = HEAP32[(terms >> 2) + 2 * i + 1];
+		var at = (terms >> 2) + ints_each * i;
+		told[UTF8ToString(HEAP32[at])] = HEAP32[at + 1];
 	}
 	if (Module['pageInputTerms']) Module['pageInputTerms'](told);
 });
@@ -173,7 +177,7 @@ static int CANVAS_VideoInit(_THIS, SDL_PixelFormat *vformat)
 	vformat->Gmask = green_mask;
 	vformat->Bmask = blue_mask;
 	watch_canvas();
-	tell_page_input_terms(page_terms, (int)(sizeof page_terms / sizeof page_terms[0]));
+	tell_page_input_terms(page_terms, (int)(sizeof page_terms / sizeof page_terms[0]), ints_per_term);
 	return 0;
 }
 
