@@ -26,7 +26,7 @@ echo "== the game"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/windows/toolchain-mingw64.cmake" \
   -DMORDAVEX_SDL_PREFIX="$sdl_prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)"
-name=$(cat "$build/download-name")
+{ read -r name; read -r zip; read -r installer; } < "$build/download-name"
 
 echo "== the zip and the installer"
 stage=$(mktemp -d)
@@ -34,12 +34,12 @@ trap 'rm -rf "$stage"' EXIT
 cmake --install "$build" --prefix "$stage/$name" --strip >/dev/null
 cp "$root/windows/mordavex.ico" "$stage/"
 mkdir -p "$dist"
-rm -f "$dist/$name.zip" "$dist/$name-setup.exe"
+rm -f "$dist/$zip" "$dist/$installer"
 x86_64-w64-mingw32-strip --strip-unneeded "$stage/$name/SDL.dll"
 # Both are the same bytes from the same sources: the zip is packed so, and
 # the installer keeps each file's time, which the zip's packing fixes.
-"$root/scripts/pack-zip.sh" "$stage" "$name" "$dist/$name.zip"
+"$root/scripts/pack-zip.sh" "$stage" "$name" "$dist/$zip"
 touch -d "@$SOURCE_DATE_EPOCH" "$stage/mordavex.ico"
-makensis -V2 -DSTAGE="$stage/$name" -DOUTFILE="$dist/$name-setup.exe" "$build/installer.nsi"
-record_made "$dist" windows "$name.zip" "$name-setup.exe"
-ls -l "$dist/$name.zip" "$dist/$name-setup.exe"
+makensis -V2 -DSTAGE="$stage/$name" -DOUTFILE="$dist/$installer" "$build/installer.nsi"
+record_made "$dist" windows "$zip" "$installer"
+ls -l "$dist/$zip" "$dist/$installer"
