@@ -7,10 +7,11 @@
 # beside the root, named after it, and outlast the command.
 # A release's SOURCE_DATE_EPOCH goes in with the command. With --download,
 # the root is the one the Linux downloads are built in
-# (linux/debian-root.sh --download).
-# Usage: in-debian-root.sh [--download] SUITE FOLDER COMMAND...
+# (linux/debian-root.sh --download); with --arch ARCH, the one that
+# cross-builds ARCH's packages (linux/debian-root.sh SUITE ARCH).
+# Usage: in-debian-root.sh [--download | --arch ARCH] SUITE FOLDER COMMAND...
 set -euo pipefail
-usage="usage: $0 [--download] SUITE FOLDER COMMAND..."
+usage="usage: $0 [--download | --arch ARCH] SUITE FOLDER COMMAND..."
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../scripts/lib.sh"
 
@@ -33,8 +34,11 @@ if [ "${1:-}" = --in-own-mounts ]; then
   exec "${in_root[@]}" "$@"
 fi
 
-purpose=()
-if [ "${1:-}" = --download ]; then purpose=(--download); shift; fi
+purpose=() cross=()
+case "${1:-}" in
+  --download) purpose=(--download); shift ;;
+  --arch) cross=("${2:?$usage}"); shift 2 ;;
+esac
 suite=${1:?$usage}
 folder=$(cd "${2:?$usage}" && pwd)
 shift 2
@@ -44,7 +48,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 "$scripts/install-deps.sh" cross-deb >&2
-root=$("$here/debian-root.sh" "${purpose[@]}" "$suite")
+root=$("$here/debian-root.sh" "${purpose[@]}" "$suite" "${cross[@]}")
 # In use until the command ends: the cache keeps it so.
 . "$scripts/cache-slot.sh"
 cache_hold "$root"

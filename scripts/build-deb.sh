@@ -125,28 +125,20 @@ if [ "$arch" = "$native" ]; then
   rm -f "$dist"/mordavex_"$version".orig.tar.gz "$dist"/mordavex_"$version"-*.{dsc,debian.tar.xz} \
     "$dist"/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
 else
-  cross_root=$("$root/linux/debian-root.sh" "$native_suite" "$arch")
-  # One build at a time in the root; each in the same folder, mounted on
-  # its /build, so that the packages do not depend on where the sources
-  # were, and the root stays as it was made.
-  exec 9>"$cross_root.lock"
-  flock 9
-  mkdir -p "$work/cross/home" "$work/cross/tmp"
+  # In the root made for it, the sources mounted on its /build, so that the
+  # packages do not depend on where the sources were, and the root stays
+  # as it was made (linux/in-debian-root.sh). The root holds the build
+  # dependencies debian/control declares; nothing is installed into it
+  # once made. Dated as the native build is: by a release's
+  # SOURCE_DATE_EPOCH, else by the changelog.
+  mkdir -p "$work/cross"
   cp -r "$tree" "$work/mordavex_$version.orig.tar.gz" "$work/cross/"
-  # A build that was killed may have left its mounts.
-  for mount in "$cross_root/build" "$cross_root/proc"; do
-    if mountpoint -q "$mount"; then umount -l "$mount"; fi
-  done
-  trap 'umount -l "$cross_root/proc" 2>/dev/null || true; umount -l "$cross_root/build" 2>/dev/null || true; rm -rf "$work"' EXIT
-  mount_root "$cross_root" "$work/cross"
-  # Dated as the native build is: by a release's SOURCE_DATE_EPOCH, else by the changelog.
-  root_command "$cross_root" "/build/mordavex-$version"
-  # The root holds the build dependencies debian/control declares; nothing
-  # is installed into it once made.
-  "${in_root[@]}" dpkg-checkbuilddeps -a "$arch" >"$work/build-deps.log" 2>&1 || {
+  in_cross_root=("$root/linux/in-debian-root.sh" --arch "$arch" "$native_suite" "$work/cross"
+                 env --chdir="/build/mordavex-$version")
+  "${in_cross_root[@]}" dpkg-checkbuilddeps -a "$arch" >"$work/build-deps.log" 2>&1 || {
     cat "$work/build-deps.log"
     echo "build-deb: the root for $arch lacks build dependencies: add them to linux/debian-root.sh" >&2; exit 1; }
-  "${in_root[@]}" dpkg-buildpackage -a "$arch" -B -us -uc >"$work/build.log" 2>&1 || {
+  "${in_cross_root[@]}" dpkg-buildpackage -a "$arch" -B -us -uc >"$work/build.log" 2>&1 || {
     cat "$work/build.log"; echo "build-deb: dpkg-buildpackage -a $arch failed" >&2; exit 1; }
   cp "$work"/cross/mordavex{,-dbgsym}_*_"$arch".* "$work/"
   rm -f "$dist"/mordavex{,-dbgsym}_*_"$arch".{deb,buildinfo,changes}
