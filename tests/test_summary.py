@@ -8,6 +8,7 @@ the next cost is easy to see, nothing skipped passes unseen and no failure
 of one suite hides among another's output.
 
 Usage: test_summary.py [--parts FILE] JUNIT_FILE..."""
+import os
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -52,7 +53,7 @@ for path in arguments:
         continue  # that suite did not run
     for case in cases:
         if case.get("time"):
-            timed.append((float(case.get("time")), case.get("name")))
+            timed.append((float(case.get("time")), case.get("name"), path))
         if case.find("skipped") is not None:
             skipped.append((case.get("name"), reason(case)))
         elif case.find("failure") is not None or case.get("status") == "fail":
@@ -64,8 +65,10 @@ if parts:
         print(f"  {name}: {seconds} s ({began}-{ended})")
 if timed:
     print(f"== the {min(SLOWEST_SHOWN, len(timed))} slowest tests:")
-    for seconds, name in sorted(timed, key=lambda t: -t[0])[:SLOWEST_SHOWN]:
-        print(f"  {seconds:7.1f} s  {name}")
+    # A test of the same name runs in more than one suite (the soak): each
+    # is named with the folder its suite wrote its file in.
+    for seconds, name, path in sorted(timed, key=lambda t: -t[0])[:SLOWEST_SHOWN]:
+        print(f"  {seconds:7.1f} s  {name} ({os.path.basename(os.path.dirname(os.path.abspath(path)))})")
 print(f"== {len(skipped)} tests skipped" + (":" if skipped else ""))
 for name, why in skipped:
     print(f"  {name}: {why}")

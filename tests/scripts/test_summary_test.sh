@@ -54,11 +54,11 @@ expected="== where the time went, in seconds since the command began:
   the first suite: 880 s (20-900)
   the soak: 130 s (900-1030)
 == the 10 slowest tests:
-     12.5 s  case12
-     11.5 s  case11"
+     12.5 s  case12 ($(basename "$scratch"))
+     11.5 s  case11 ($(basename "$scratch"))"
 [ "$(head -n 7 "$scratch/said")" = "$expected" ] || fail "where the time went is not as expected:
 $expected"
-[ "$(grep -c ' s  case' "$scratch/said")" -eq 10 ] && ! grep -q ' s  case2$' "$scratch/said" ||
+[ "$(grep -c ' s  case' "$scratch/said")" -eq 10 ] && ! grep -q ' s  case2 ' "$scratch/said" ||
   fail "the summary does not show the ten slowest tests alone"
 echo "where the time went: each part, and the ten slowest tests"
 
