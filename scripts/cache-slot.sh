@@ -7,6 +7,14 @@
 # and sweeps KIND's entries of other recipes; the script then makes it, and
 # touches $cache_prefix/.complete once it has.
 #
+# A build that proves a release reproducible makes its entries afresh in a
+# cache of its own, but for those proven already: when
+# MORDAVEX_PROVEN_CACHE_DIR holds this very entry (the same KIND's name and
+# RECIPE) with ENTRY.proven beside it, that entry is the one printed.
+# tests/release/reproducible.sh writes ENTRY.proven once a release built
+# with the entry and one built with an entry made afresh from the same
+# recipe gave the same bytes.
+#
 # Clones on different recipes (a branch and main on one machine) share the
 # cache, so an entry of another recipe is never removed while it may be in
 # use: while anyone holds its lock (ENTRY.lock, held shared by whatever
@@ -37,7 +45,7 @@ cache_remove() {
       if mountpoint -q "$mount" 2>/dev/null; then umount -l "$mount"; fi
     done
     echo "cache: removing $entry, unused since $(date -r "$entry.used" '+%F %T' 2>/dev/null || echo 'before anyone noted it')" >&2
-    rm -rf --one-file-system "$entry" "$entry.partial" "$entry.cache" "$entry.used"
+    rm -rf --one-file-system "$entry" "$entry.partial" "$entry.cache" "$entry.used" "$entry.proven"
   ) 7>>"$entry.lock"
 }
 
@@ -45,7 +53,7 @@ cache_remove() {
 cache_others_by_use() {
   local kind=$1 keep=$2 entry
   for entry in "$kind-"*; do
-    case "$entry" in *.lock | *.used | *.cache | *.partial | *.making) continue ;; esac
+    case "$entry" in *.lock | *.used | *.cache | *.partial | *.making | *.proven) continue ;; esac
     [ -e "$entry" ] && [ "$entry" != "$keep" ] || continue
     [ -e "$entry.used" ] || touch -r "$entry" "$entry.used"
     printf '%s\t%s\n' "$(stat -c %Y "$entry.used")" "$entry"
@@ -74,6 +82,12 @@ cache_slot() {
   cache_prefix="$kind-$recipe"
   shown="$cache_prefix${3:+/$3}"
   if [ -f "$cache_prefix/.complete" ]; then touch "$cache_prefix.used"; echo "$shown"; exit 0; fi
+  local proven="${MORDAVEX_PROVEN_CACHE_DIR:-}/${cache_prefix##*/}"
+  if [ -n "${MORDAVEX_PROVEN_CACHE_DIR:-}" ] && [ -f "$proven.proven" ] && [ -f "$proven/.complete" ]; then
+    touch "$proven.used"
+    echo "$proven${3:+/$3}"
+    exit 0
+  fi
   mkdir -p "$(dirname "$kind")"
   exec 9>"$kind.making"
   flock 9

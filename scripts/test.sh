@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test (as root, or as
-# a user with sudo: the Debian roots and the install tests need root): the whole suite
-# on a normal build, then side by side the soak, a minute of the picture
-# fuzzer, the tests of what that build makes again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the release of the
-# last commit built twice, which must give the same bytes. The suite builds
-# each platform's game with its build script first (a CTest fixture) and
-# plays it end to end. Every suite runs whatever an earlier one did; the
+# a user with sudo: the Debian roots and the install tests need root): the
+# whole suite on a normal build, with the soak beside it, then side by side a
+# minute of the picture fuzzer, the tests of what that build makes again
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a second
+# build of the release, which must give the same bytes as the first. Where
+# the tree is its last commit (as in CI), the suite's first test builds the
+# release of that commit, and every platform plays the release's own files
+# end to end; elsewhere each platform's build script builds what the tree
+# holds first (a CTest fixture), and the release of the last commit is built
+# twice to be compared. Every suite runs whatever an earlier one did; the
 # command ends by listing every skipped and failed test, and fails if any
 # suite did.
 set -euo pipefail
@@ -44,26 +47,10 @@ through_ccache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 at() { echo "(at $SECONDS s)"; }
 
 failed=()
-echo "== build and run every test but the soak $(at)"
-built=yes
-began=$SECONDS
-if cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON "${through_ccache[@]}" &&
-   cmake --build "$build" -j "$jobs"; then
-  part "the build" "$began"
-  began=$SECONDS
-  status=0
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^soak$' --output-junit "$build/junit.xml" ||
-    status=$?
-  part "the first suite" "$began"
-  [ "$status" -eq 0 ] || failed+=("the suite (status $status)")
-else
-  built=no
-  failed+=("the suite's build")
-fi
-
-# The rest side by side: the soaks and the fuzzer take their minutes
-# whatever else runs, and mostly wait; the release builds meanwhile, from
-# the start. Each writes its own log, shown whole once all have ended.
+# The rest side by side with what runs in the foreground: the soaks and the
+# fuzzer take their minutes whatever else runs, and mostly wait; the second
+# release build compares bytes once the first suite has built the first.
+# Each writes its own log, shown whole once all have ended.
 logs="$build/beside"
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -95,10 +82,41 @@ end_beside() {
 }
 trap 'echo "test: interrupted; ending the suites that ran beside"; end_beside; exit 130' INT
 trap 'end_beside; exit 143' TERM
-echo "== the release and the soak begin $(at)"
-beside release "$root/tests/release/reproducible.sh" --junit "$build/junit-release.xml" "$root"
-[ "$built" = no ] ||
+
+# The tests play the release's own files where the release can be built:
+# a tree that is its last commit, and root for its Debian roots.
+release_first=()
+if [ -z "$(git -C "$root" status --porcelain 2>/dev/null || echo dirty)" ] && [ "$(id -u)" -eq 0 ]; then
+  export MORDAVEX_TEST_RELEASE=yes
+  release_first=(--first "$build/tests/output")
+  part_name[release]="the release's second build"
+  echo "== the tree is its last commit: the suite builds its release first, and plays its files"
+else
+  unset MORDAVEX_TEST_RELEASE
+  echo "== the suite plays what the tree holds; the release of the last commit is built twice after it"
+fi
+
+echo "== build and run every test, the soak beside the rest $(at)"
+built=yes
+began=$SECONDS
+if cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON "${through_ccache[@]}" &&
+   cmake --build "$build" -j "$jobs"; then
+  part "the build" "$began"
   beside soak ctest --test-dir "$build" --output-on-failure -R '^soak$' --output-junit "$build/junit-soak.xml"
+  began=$SECONDS
+  status=0
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^soak$' --output-junit "$build/junit.xml" ||
+    status=$?
+  part "the first suite" "$began"
+  [ "$status" -eq 0 ] || failed+=("the suite (status $status)")
+else
+  built=no
+  failed+=("the suite's build")
+fi
+unset MORDAVEX_TEST_RELEASE
+
+echo "== the release's second build begins $(at)"
+beside release "$root/tests/release/reproducible.sh" --junit "$build/junit-release.xml" "${release_first[@]}" "$root"
 
 echo "== build the fuzzer, and every test again with AddressSanitizer and UndefinedBehaviorSanitizer $(at)"
 # The Windows exe, the page, the packages and the games of other

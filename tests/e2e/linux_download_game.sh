@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Readies the Linux download of ARCH for the end-to-end tests: builds it
-# (scripts/build-linux.sh --arch ARCH), unpacks the folder it holds into
+# Readies the Linux download of ARCH for the end-to-end tests: takes it
+# from the release, or else builds it (scripts/build-linux.sh --arch ARCH, by
+# tests/release/take_or_build.sh), unpacks the folder it holds into
 # OUT/game (whatever the download's name, which its build's list in
 # dist/linux-ARCH.made gives), and links OUT/runtime-SUITE to a bare root of
 # each SUITE for ARCH (linux/debian-root.sh --bare): what a desktop has and
@@ -10,7 +11,7 @@ set -euo pipefail
 sources=$1 arch=$2 out=$3
 shift 3
 . "$sources/scripts/lib.sh"
-"$sources/scripts/build-linux.sh" --arch "$arch"
+"$sources/tests/release/take_or_build.sh" "$sources" "$sources/scripts/build-linux.sh" --arch "$arch"
 dist="${MORDAVEX_OUTPUT_DIR:-$sources}/dist"
 tarball="$dist/$(made_files "$dist" "linux-$arch")"
 rm -rf "$out"

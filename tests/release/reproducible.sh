@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
-# Builds the release of the last commit twice, in two fresh clones, minutes
-# apart, with different umasks, locales, time zones, temporary folders and
-# SDL-for-Windows caches (the Debian roots they build in, named after what
-# they hold and never changed once made, are shared), and checks that every download in SHA256SUMS is the
+# Builds the release of the last commit twice, minutes apart, with different
+# umasks, locales, time zones, temporary folders and SDL caches (the Debian
+# roots they build in, named after what they hold and never changed once
+# made, are shared), and checks that every download in SHA256SUMS is the
 # same bytes, and that none holds the folder it was built in. A difference
-# names the file and shows where it lies (diffoscope). With --junit FILE, it
-# also writes what came of it (passed, failed or skipped, and why) as a
-# JUnit file, as CTest writes its tests', for the test command's summary.
-# Usage: reproducible.sh [--junit FILE] [SOURCES]   (the sources' last commit; default: these)
+# names the file and shows where it lies (diffoscope). With --first OUTPUT,
+# the first build is the one scripts/release.sh already made of this commit
+# into OUTPUT/dist (MORDAVEX_OUTPUT_DIR=OUTPUT), as the test suite's own
+# release is: only the second is built, in a fresh clone. Otherwise both
+# are, each in a fresh clone.
+# An SDL build whose recipe was proven so before is not built again by the
+# second build: once both releases are the same bytes, each SDL the second
+# built afresh marks the first's entry of the same recipe proven
+# (ENTRY.proven beside it, see scripts/cache-slot.sh), so a new recipe is
+# still built twice, once. With --junit FILE, it also writes what came of it
+# (passed, failed or skipped, and why) as a JUnit file, as CTest writes its
+# tests', for the test command's summary.
+# Usage: reproducible.sh [--junit FILE] [--first OUTPUT] [SOURCES]   (the sources' last commit; default: these)
 set -euo pipefail
-junit=
-if [ "${1:-}" = --junit ]; then
-  junit=${2:?"usage: $0 [--junit FILE] [SOURCES]"}
-  shift 2
-fi
+junit= given_first=
+usage="usage: $0 [--junit FILE] [--first OUTPUT] [SOURCES]"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --junit) junit=${2:?$usage}; shift 2 ;;
+    --first) given_first=$(cd "${2:?$usage}" && pwd); shift 2 ;;
+    -*) echo "$usage" >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 # What came of it, for the JUnit file: failed, unless it gets further.
 outcome=failed said="it ended before it had built both releases"
@@ -47,8 +61,10 @@ fi
 # Both builds are of this commit, whatever is committed meanwhile.
 commit=$(git -C "$root" rev-parse HEAD)
 work=$(mktemp -d)
-# The first build's SDL comes from the usual cache; the second builds its own.
+# The first build's SDL comes from the usual cache; the second builds its
+# own, but for those proven before.
 first_cache=$("$root/scripts/cache-dir.sh")
+second_cache=$work/second-cache
 # A diffoscope report is cut there, with a note saying so.
 report_limit=200000
 
@@ -59,15 +75,15 @@ fail() {
   exit 1
 }
 
-build() {  # NAME UMASK LOCALE TIME_ZONE CACHE
-  local name=$1 mask=$2 locale=$3 zone=$4 cache=$5 started
+build() {  # NAME UMASK LOCALE TIME_ZONE CACHE [PROVEN_FROM]
+  local name=$1 mask=$2 locale=$3 zone=$4 cache=$5 proven_from=${6:-} started
   git clone -q "$root" "$work/$name"
   git -C "$work/$name" checkout -q --detach "$commit"
   mkdir -p "$work/$name-tmp"
   started=$(date +%s)
   if ! (cd "$work/$name" && umask "$mask" &&
         env -u MORDAVEX_OUTPUT_DIR LC_ALL="$locale" TZ="$zone" TMPDIR="$work/$name-tmp" MORDAVEX_CACHE_DIR="$cache" \
-          MORDAVEX_ROOT_CACHE_DIR="$first_cache" \
+          MORDAVEX_ROOT_CACHE_DIR="$first_cache" MORDAVEX_PROVEN_CACHE_DIR="$proven_from" \
           scripts/release.sh) >"$work/$name.log" 2>&1; then
     cat "$work/$name.log"
     fail "the $name release build failed (umask $mask, LC_ALL=$locale, TZ=$zone); its output is above"
@@ -76,10 +92,21 @@ build() {  # NAME UMASK LOCALE TIME_ZONE CACHE
 }
 
 echo "reproducible: the release of $commit, built twice"
-build first 022 C.UTF-8 UTC "$first_cache"
-build second 002 C Pacific/Kiritimati "$work/second-cache"
-
-first=$work/first/dist second=$work/second/dist
+# The folders each build ran in, which no download may name.
+built_in=("$work")
+if [ -n "$given_first" ]; then
+  made_of=$(cat "$given_first/release.commit" 2>/dev/null || true)
+  [ "$made_of" = "$commit" ] && [ -f "$given_first/dist/SHA256SUMS" ] ||
+    fail "$given_first holds no release of $commit (its release.commit: ${made_of:-none}): the first build did not end"
+  first=$given_first/dist
+  built_in+=("$root" "$given_first")
+  echo "the first build: the one in $given_first"
+else
+  build first 022 C.UTF-8 UTC "$first_cache"
+  first=$work/first/dist
+fi
+build second 002 C Pacific/Kiritimati "$second_cache" "$first_cache"
+second=$work/second/dist
 if ! cmp -s "$first/SHA256SUMS" "$second/SHA256SUMS"; then
   echo "the two releases differ:"
   diff "$first/SHA256SUMS" "$second/SHA256SUMS" || true
@@ -109,9 +136,22 @@ while read -r _ file; do
     *) cp "$first/$file" "$into/" ;;
   esac
 done < "$first/SHA256SUMS"
-if grep -rlF -e "$work" "$unpacked"; then
-  fail "the files above hold the path of a folder they were built in ($work/...)"
+patterns=()
+for folder in "${built_in[@]}"; do patterns+=(-e "$folder"); done
+if grep -rlF "${patterns[@]}" "$unpacked"; then
+  fail "the files above hold the path of a folder they were built in (${built_in[*]})"
 fi
+
+# Each SDL the second build made afresh gave the same downloads as the
+# first's of its recipe: that entry is proven, and is not built again.
+for made in "$second_cache"/*/.complete; do
+  [ -e "$made" ] || continue
+  entry=$(basename "$(dirname "$made")")
+  if [ -f "$first_cache/$entry/.complete" ]; then
+    touch "$first_cache/$entry.proven"
+    echo "reproducible: $entry proven: the second build takes it from now on"
+  fi
+done
 
 echo "reproducible: both builds gave these same bytes:"
 cat "$first/SHA256SUMS"

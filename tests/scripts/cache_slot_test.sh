@@ -3,6 +3,8 @@
 # on different recipes make their entries of one kind side by side, and
 # neither removes the other's while it is held or lately used; entries long
 # unused go, the oldest first, and a killed maker's leftovers are made anew.
+# A second cache takes another's entry only where that one is proven
+# (ENTRY.proven, as tests/release/reproducible.sh writes it).
 # Each maker here is a script like linux/debian-root.sh, run in a scratch
 # cache; "making" an entry writes one file into it. Then the base tarballs
 # (linux/debian-base.sh itself, of two clones on different recipes, with
@@ -87,6 +89,28 @@ echo "half made" > "$kind-f/contents"
 made=$(make_entry f)
 [ "$(cat "$made/contents")" = "made by recipe f" ] || fail "a killed maker's leftovers were taken as made"
 echo "a killed maker's leftovers: made anew"
+
+# A second cache, as the release's second build has, makes its own entries
+# afresh, but takes the other cache's where that one is proven, complete
+# and of the same recipe; a proven entry goes as any other, proof and all.
+rm -rf "$cache"
+second="$scratch/second cache"
+proven=$(make_entry g)
+touch "$proven.proven"
+make_second() { MORDAVEX_PROVEN_CACHE_DIR=$cache "$scratch/make.sh" "$sources/scripts/cache-slot.sh" "$second/$(basename "$kind")" "$1"; }
+[ "$(make_second g)" = "$proven" ] || fail "a proven entry of the same recipe was made again"
+[ ! -e "$second/$(basename "$kind")-g" ] || fail "taking a proven entry made one in the second cache too"
+unproven=$(make_entry h)
+[ "$(make_second h)" = "$second/$(basename "$kind")-h" ] || fail "an entry never proven was taken, not made afresh"
+touch "$unproven.proven"
+rm "$unproven/.complete"
+[ "$(make_second i)" = "$second/$(basename "$kind")-i" ] || fail "a recipe the first cache lacks was not made"
+rm -rf "$second"
+[ "$(make_second h)" = "$second/$(basename "$kind")-h" ] || fail "a proven entry left incomplete was taken"
+used_days_ago "$proven" 30
+make_entry j >/dev/null
+[ ! -e "$proven" ] && [ ! -e "$proven.proven" ] || fail "an entry unused for 30 days was kept, or its proof left behind"
+echo "a second cache: takes a proven entry, makes an unproven or incomplete one afresh; proof goes with its entry"
 
 # The base tarballs: linux/debian-base.sh of two clones whose copies of it
 # differ, so their recipes do; mmdebstrap writes a tarball of one file.
