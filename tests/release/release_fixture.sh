@@ -19,9 +19,15 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "each platform's fixture builds what the tree holds: the release builds in Debian roots, which needs root"
   exit 0
 fi
+commit=$(git -C "$sources" rev-parse HEAD)
+# Built already, whole, from this very tree: the same bytes again.
+if [ "$(cat "$output/release.commit" 2>/dev/null || true)" = "$commit" ] &&
+   [ -z "$(git -C "$sources" status --porcelain)" ]; then
+  echo "release_fixture: $output/dist holds the release of $commit already"
+  exit 0
+fi
 mkdir -p "$output"
 rm -f "$output/release.commit"
-commit=$(git -C "$sources" rev-parse HEAD)
 MORDAVEX_OUTPUT_DIR=$output "$sources/scripts/release.sh"
 echo "$commit" > "$output/release.commit"
 echo "release_fixture: the tests play the release of $commit, in $output/dist"
