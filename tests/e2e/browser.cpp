@@ -22,7 +22,9 @@
 namespace {
 
 constexpr std::chrono::seconds reply_deadline{20};
-constexpr std::chrono::seconds server_start_deadline{10};
+// As long as any wait: on a busy machine Python's start-up alone has taken
+// over 10 s.
+constexpr std::chrono::seconds server_start_deadline = condition_deadline;
 constexpr int browser_reads_fd = 3;   // --remote-debugging-pipe: commands in on fd 3,
 constexpr int browser_writes_fd = 4;  // replies and events out on fd 4
 
