@@ -1,5 +1,6 @@
-// Headless Chromium driven over the DevTools protocol (on a pipe), and a
-// static file server for the page: what the browser launcher stands on.
+// Headless Chromium driven over the DevTools protocol (on a pipe, or a
+// WebSocket to a Chromium the tests share), and a static file server for
+// the page: what the browser launcher stands on.
 #include "browser.h"
 
 #include "frames.h"
@@ -10,14 +11,20 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <fstream>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::chrono::seconds reply_deadline{20};
-constexpr std::chrono::seconds server_start_deadline{10};
+// As long as any wait: on a busy machine Python's start-up alone has taken
+// over 10 s.
+constexpr std::chrono::seconds server_start_deadline = condition_deadline;
 constexpr int browser_reads_fd = 3;   // --remote-debugging-pipe: commands in on fd 3,
 constexpr int browser_writes_fd = 4;  // replies and events out on fd 4
 
@@ -47,17 +54,101 @@ std::string string_field(const std::string& json, const std::string& name, size_
     return value;
 }
 
-// Reads one message (they end in a NUL byte); "" when none came in time.
+// WebSocket frames (RFC 6455) as the shared browser's connection needs them:
+// text messages, which may come in fragments; a close; pings, unasked for.
+constexpr uint8_t final_fragment = 0x80;
+constexpr uint8_t opcode_bits = 0x0f;
+constexpr uint8_t text_opcode = 0x1;
+constexpr uint8_t close_opcode = 0x8;
+constexpr uint8_t masked_bit = 0x80;
+constexpr uint8_t length_bits = 0x7f;
+constexpr uint8_t length_in_16_bits = 126;
+constexpr uint8_t length_in_64_bits = 127;
+// A client masks every frame it sends; the browser on 127.0.0.1 needs no
+// unpredictable key.
+constexpr uint8_t frame_mask[4] = {0x6d, 0x6f, 0x72, 0x64};
+
+std::string websocket_frame(const std::string& text)
+{
+    std::string frame;
+    frame += static_cast<char>(final_fragment | text_opcode);
+    const uint64_t length = text.size();
+    if (length < length_in_16_bits) {
+        frame += static_cast<char>(masked_bit | length);
+    } else if (length <= 0xffff) {
+        frame += static_cast<char>(masked_bit | length_in_16_bits);
+        frame += static_cast<char>(length >> 8);
+        frame += static_cast<char>(length & 0xff);
+    } else {
+        frame += static_cast<char>(masked_bit | length_in_64_bits);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame += static_cast<char>((length >> shift) & 0xff);
+    }
+    frame.append(reinterpret_cast<const char*>(frame_mask), sizeof frame_mask);
+    for (size_t i = 0; i < text.size(); ++i)
+        frame += static_cast<char>(text[i] ^ frame_mask[i % 4]);
+    return frame;
+}
+
+// One whole message at the front of what was read, taken off it; nothing
+// until all of it has come. On the pipe messages end in a NUL byte; on the
+// WebSocket they are text frames. A close frame ends the connection.
+std::optional<std::string> take_message(Browser& browser)
+{
+    if (browser.shared.empty()) {
+        const size_t end = browser.unread.find('\0');
+        if (end == std::string::npos)
+            return std::nullopt;
+        std::string message = browser.unread.substr(0, end);
+        browser.unread.erase(0, end + 1);
+        return message;
+    }
+    const auto byte = [&](size_t at) { return static_cast<uint8_t>(browser.unread[at]); };
+    std::string message;
+    size_t at = 0;
+    while (true) {
+        if (browser.unread.size() < at + 2)
+            return std::nullopt;
+        const uint8_t first = byte(at);
+        uint64_t length = byte(at + 1) & length_bits;
+        size_t header = 2;
+        if (length == length_in_16_bits || length == length_in_64_bits) {
+            const size_t length_bytes = length == length_in_16_bits ? 2 : 8;
+            if (browser.unread.size() < at + header + length_bytes)
+                return std::nullopt;
+            length = 0;
+            for (size_t i = 0; i < length_bytes; ++i)
+                length = (length << 8) | byte(at + header + i);
+            header += length_bytes;
+        }
+        if (browser.unread.size() < at + header + length)
+            return std::nullopt;
+        const uint8_t opcode = first & opcode_bits;
+        const std::string payload = browser.unread.substr(at + header, length);
+        at += header + length;
+        if (opcode == close_opcode) {
+            browser.unread.clear();
+            browser.connection_lost = "the shared Chromium at " + browser.shared + " closed the connection";
+            return std::string{};
+        }
+        if (opcode >= close_opcode)  // a ping or a pong, which nothing here sends or needs
+            continue;
+        message += payload;
+        if (first & final_fragment) {
+            browser.unread.erase(0, at);
+            return message;
+        }
+    }
+}
+
+// Reads one message; "" when none came in time, or the browser is gone
+// (`connection_lost` then says why).
 std::string read_message(Browser& browser, std::chrono::milliseconds deadline)
 {
     const auto give_up = Clock::now() + deadline;
     while (true) {
-        const size_t end = browser.unread.find('\0');
-        if (end != std::string::npos) {
-            std::string message = browser.unread.substr(0, end);
-            browser.unread.erase(0, end + 1);
-            return message;
-        }
+        if (std::optional<std::string> message = take_message(browser))
+            return *message;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now());
         if (left.count() <= 0)
             return {};
@@ -66,10 +157,37 @@ std::string read_message(Browser& browser, std::chrono::milliseconds deadline)
             continue;
         char buffer[65536];
         const ssize_t got = read(browser.replies, buffer, sizeof buffer);
-        if (got <= 0)
+        if (got <= 0) {
+            browser.connection_lost = (browser.shared.empty() ? std::string("Chromium")
+                                                               : "the shared Chromium at " + browser.shared) +
+                                      (got == 0 ? " closed its end" : std::string(" could not be read: ") +
+                                                                          strerror(errno));
             return {};
+        }
         browser.unread.append(buffer, static_cast<size_t>(got));
     }
+}
+
+// Writes all of `bytes`; false if the browser is gone.
+bool write_all(Browser& browser, const std::string& bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t wrote = browser.shared.empty()
+                                  ? write(browser.commands, bytes.data() + written, bytes.size() - written)
+                                  : send(browser.commands, bytes.data() + written, bytes.size() - written,
+                                         MSG_NOSIGNAL);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            browser.connection_lost = (browser.shared.empty() ? std::string("Chromium")
+                                                               : "the shared Chromium at " + browser.shared) +
+                                      " took no more commands: " + strerror(errno);
+            return false;
+        }
+        written += static_cast<size_t>(wrote);
+    }
+    return true;
 }
 
 // A key as the browser's DevTools dispatch it: DOM key, code and key code;
@@ -236,6 +354,114 @@ FileServer::~FileServer()
         close(first_line);
 }
 
+std::vector<std::string> chromium_command(const std::string& profile_folder, const std::string& remote_debugging)
+{
+    return {"chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--disable-extensions", "--mute-audio", remote_debugging,
+            // A page in a tab the player has left plays at its own pace.
+            "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+            "--user-data-dir=" + profile_folder, "about:blank"};
+}
+
+std::optional<DevToolsEndpoint> read_devtools_endpoint(const std::string& file)
+{
+    std::ifstream in(file);
+    DevToolsEndpoint endpoint;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t equals = line.find('=');
+        const std::string key = line.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : line.substr(equals + 1);
+        if (key == "pid")
+            endpoint.pid = std::atoi(value.c_str());
+        else if (key == "port")
+            endpoint.port = std::atoi(value.c_str());
+        else if (key == "path")
+            endpoint.path = value;
+        else if (key == "folder")
+            endpoint.folder = value;
+    }
+    if (endpoint.pid <= 0 || endpoint.port <= 0 || endpoint.path.empty())
+        return std::nullopt;
+    return endpoint;
+}
+
+namespace {
+
+// Attaches to `target` and readies its page for the test: its events, the
+// screen it is shown on, then `url`.
+void open_page(Browser& browser, const std::string& target, const std::string& url, const Screen& screen)
+{
+    const std::string attached = send_command(
+        browser, "Target.attachToTarget", "{\"targetId\":" + json_string(target) + ",\"flatten\":true}", true);
+    browser.page_target = target;
+    browser.session = string_field(attached, "sessionId");
+    if (browser.session.empty()) {
+        browser.failure = "Chromium did not attach to its page";
+        return;
+    }
+    send_command(browser, "Runtime.enable", "{}");
+    send_command(browser, "Log.enable", "{}");
+    send_command(browser, "Audits.enable", "{}");
+    send_command(browser, "Page.enable", "{}");
+    // A desktop window's size, set exactly: a headless window's own is less its browser's bars.
+    if (!emulate_screen(browser, screen)) {
+        browser.failure = "Chromium would not show the page on a " + std::to_string(screen.width) + "x" +
+                          std::to_string(screen.height) + " screen";
+        browser.session.clear();
+        return;
+    }
+    send_command(browser, "Page.navigate", "{\"url\":" + json_string(url) + "}");
+}
+
+// The WebSocket handshake's request, and the status line its answer starts with.
+constexpr const char* websocket_key = "bW9yZGF2ZXgtdGVzdHM=";
+constexpr const char* switching_protocols = "HTTP/1.1 101";
+constexpr std::chrono::seconds connect_deadline{10};
+
+// Connects to the shared browser's own WebSocket; "" or why not.
+std::string connect_websocket(Browser& browser, const DevToolsEndpoint& endpoint)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::string("no socket: ") + strerror(errno);
+    browser.commands = browser.replies = fd;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(endpoint.port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return std::string("nothing took the connection: ") + strerror(errno);
+    const std::string request = "GET " + endpoint.path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                std::to_string(endpoint.port) +
+                                "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " +
+                                websocket_key + "\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    if (!write_all(browser, request))
+        return browser.connection_lost;
+    // The answer's headers; any frame after them stays for read_message.
+    const auto give_up = Clock::now() + connect_deadline;
+    size_t end;
+    while ((end = browser.unread.find("\r\n\r\n")) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            return "no answer to the WebSocket handshake within " + seconds_text(connect_deadline);
+        char buffer[4096];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return "the connection closed during the WebSocket handshake";
+        browser.unread.append(buffer, static_cast<size_t>(got));
+    }
+    const std::string answer = browser.unread.substr(0, end);
+    browser.unread.erase(0, end + 4);
+    if (answer.rfind(switching_protocols, 0) != 0)
+        return "the handshake was refused: " + answer.substr(0, answer.find('\r'));
+    return {};
+}
+
+}  // namespace
+
 Browser::Browser(const std::string& url, const std::optional<Screen>& screen)
 {
     // A browser that dies must fail the test, not end it on a write to its pipe.
@@ -256,14 +482,7 @@ Browser::Browser(const std::string& url, const std::optional<Screen>& screen)
     const std::string temporary = profile.path + "/tmp";
     std::error_code made;
     std::filesystem::create_directories(temporary, made);
-    process.emplace(std::vector<std::string>{"chromium", "--headless=new", "--no-sandbox", "--disable-gpu",
-                                             "--no-first-run", "--disable-background-networking",
-                                             "--disable-component-update", "--disable-sync", "--disable-extensions",
-                                             "--mute-audio", "--remote-debugging-pipe",
-                                             // A page in a tab the player has left plays at its own pace.
-                                             "--disable-background-timer-throttling",
-                                             "--disable-renderer-backgrounding",
-                                             "--user-data-dir=" + profile.path + "/profile", "about:blank"},
+    process.emplace(chromium_command(profile.path + "/profile", "--remote-debugging-pipe"),
                     std::map<std::string, std::string>{{"HOME", profile.path}, {"TMPDIR", temporary}}, std::string{},
                     std::vector<std::pair<int, int>>{{browser_reads_fd, to_browser[0]},
                                                      {browser_writes_fd, from_browser[1]}});
@@ -281,49 +500,69 @@ Browser::Browser(const std::string& url, const std::optional<Screen>& screen)
         failure = "Chromium showed no page to attach to: " + process->report();
         return;
     }
-    const std::string attached = send_command(
-        *this, "Target.attachToTarget", "{\"targetId\":" + json_string(target) + ",\"flatten\":true}", true);
-    page_target = target;
-    session = string_field(attached, "sessionId");
-    if (session.empty()) {
-        failure = "Chromium did not attach to its page: " + process->report();
+    open_page(*this, target, url, screen.value_or(desktop_screen));
+    if (!failure.empty())
+        failure += ": " + process->report();
+}
+
+Browser::Browser(const DevToolsEndpoint& endpoint, const std::string& url, const std::optional<Screen>& screen)
+{
+    shared = endpoint.url();
+    const std::string where = "the shared Chromium (pid " + std::to_string(endpoint.pid) + ", its log in " +
+                              endpoint.folder + "/chromium.log) at " + shared;
+    const std::string unreachable = connect_websocket(*this, endpoint);
+    if (!unreachable.empty()) {
+        failure = "could not reach " + where + ": " + unreachable;
         return;
     }
-    send_command(*this, "Runtime.enable", "{}");
-    send_command(*this, "Log.enable", "{}");
-    send_command(*this, "Audits.enable", "{}");
-    send_command(*this, "Page.enable", "{}");
-    // A desktop window's size, set exactly: a headless window's own is less its browser's bars.
-    const Screen shown_on = screen.value_or(desktop_screen);
-    if (!emulate_screen(*this, shown_on)) {
-        failure = "Chromium would not show the page on a " + std::to_string(shown_on.width) + "x" +
-                  std::to_string(shown_on.height) + " screen";
-        session.clear();
+    // Closing the connection disposes of the context too, should the test die first.
+    browser_context = string_field(
+        send_command(*this, "Target.createBrowserContext", "{\"disposeOnDetach\":true}", true), "browserContextId");
+    if (browser_context.empty()) {
+        failure = "waited " + seconds_text(reply_deadline) + " for a fresh browser context from " + where +
+                  " in vain" + (connection_lost.empty() ? "" : ": " + connection_lost);
         return;
     }
-    send_command(*this, "Page.navigate", "{\"url\":" + json_string(url) + "}");
+    const std::string target = string_field(
+        send_command(*this, "Target.createTarget",
+                     "{\"url\":\"about:blank\",\"browserContextId\":" + json_string(browser_context) + "}", true),
+        "targetId");
+    if (target.empty()) {
+        failure = "waited " + seconds_text(reply_deadline) + " for a tab in a fresh context of " + where +
+                  " in vain" + (connection_lost.empty() ? "" : ": " + connection_lost);
+        return;
+    }
+    open_page(*this, target, url, screen.value_or(desktop_screen));
+    if (!failure.empty())
+        failure += " in " + where + (connection_lost.empty() ? "" : ": " + connection_lost);
 }
 
 Browser::~Browser()
 {
+    // The test's context goes with everything in it: its tabs, storage,
+    // caches, service workers, cookies and permissions.
+    if (!browser_context.empty() && connection_lost.empty())
+        send_command(*this, "Target.disposeBrowserContext",
+                     "{\"browserContextId\":" + json_string(browser_context) + "}", true);
     if (commands >= 0)
         close(commands);
     process.reset();
-    if (replies >= 0)
+    if (replies >= 0 && replies != commands)
         close(replies);
 }
 
 std::string send_command(Browser& browser, const std::string& method, const std::string& params_json,
                          bool to_browser)
 {
+    if (!browser.connection_lost.empty())
+        return {};
     const int id = browser.next_id++;
     std::string message = "{\"id\":" + std::to_string(id) + ",\"method\":" + json_string(method) +
                           ",\"params\":" + params_json;
     if (!to_browser)
         message += ",\"sessionId\":" + json_string(browser.session);
     message += '}';
-    message += '\0';
-    if (write(browser.commands, message.data(), message.size()) != static_cast<ssize_t>(message.size()))
+    if (!write_all(browser, browser.shared.empty() ? message + '\0' : websocket_frame(message)))
         return {};
     const std::string id_field = "\"id\":" + std::to_string(id) + ",";
     // One deadline for the reply, however many events come before it.
@@ -438,8 +677,13 @@ bool press_key_on_page(Browser& browser, const char* keysym_name, bool down)
 bool show_another_tab(Browser& browser)
 {
     if (browser.other_tab.empty()) {
+        // In the page's own context, so that it is a tab of the page's window.
+        const std::string context = browser.browser_context.empty()
+                                        ? std::string()
+                                        : ",\"browserContextId\":" + json_string(browser.browser_context);
         browser.other_tab = string_field(
-            send_command(browser, "Target.createTarget", "{\"url\":\"about:blank\"}", true), "targetId");
+            send_command(browser, "Target.createTarget", "{\"url\":\"about:blank\"" + context + "}", true),
+            "targetId");
         if (browser.other_tab.empty())
             return false;
     }

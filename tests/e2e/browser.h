@@ -1,5 +1,6 @@
-// Headless Chromium driven over the DevTools protocol (on a pipe), and a
-// static file server for the page: what the browser launcher stands on.
+// Headless Chromium driven over the DevTools protocol (on a pipe, or a
+// WebSocket to a Chromium the tests share), and a static file server for
+// the page: what the browser launcher stands on.
 #pragma once
 
 #include "test_pictures.h"
@@ -54,13 +55,37 @@ struct Screen {
 // has a whole CSS pixel over it for the mouse.
 constexpr Screen desktop_screen{1024, 768, false};
 
-// One headless Chromium with its profile in a folder of its own, showing one
-// page; ended when destroyed.
+// A headless Chromium that the tests of a page platform share, started by
+// their fixture (shared_browser start FOLDER), which names it in FOLDER's
+// `endpoint` file: where it takes DevTools connections.
+struct DevToolsEndpoint {
+    int pid = 0;
+    int port = 0;          // on 127.0.0.1
+    std::string path;      // the browser's own WebSocket, /devtools/browser/ID
+    std::string folder;    // its profile, and its log (chromium.log), live here
+    std::string url() const { return "ws://127.0.0.1:" + std::to_string(port) + path; }
+};
+
+// The endpoint file a fixture wrote; nothing if it is absent or unreadable.
+std::optional<DevToolsEndpoint> read_devtools_endpoint(const std::string& file);
+
+// Chromium's command line as the tests run it, headless, with its profile
+// in `profile_folder`; `remote_debugging` is --remote-debugging-pipe or
+// --remote-debugging-port=0.
+std::vector<std::string> chromium_command(const std::string& profile_folder, const std::string& remote_debugging);
+
+// One page in headless Chromium: in a browser of its own, with its profile
+// in a folder of its own, ended when destroyed; or in a fresh browser
+// context (a tab, storage, caches, service workers, cookies and permissions
+// of its own) in the tests' shared Chromium, disposed of when destroyed.
 struct Browser {
     TempFolder profile;
-    std::optional<ChildProcess> process;
-    int commands = -1;  // what we write to the browser
-    int replies = -1;   // what the browser writes to us
+    std::optional<ChildProcess> process;   // the browser of its own, if it has one
+    std::string shared;                    // the shared browser's WebSocket, if it is in that one
+    std::string browser_context;           // its context in the shared browser
+    int commands = -1;  // what we write to the browser (a pipe, or the shared browser's socket)
+    int replies = -1;   // what the browser writes to us (a pipe, or the same socket)
+    std::string connection_lost;           // why the browser stopped answering, once it has
     int next_id = 1;
     std::string page_target;               // the page's tab
     std::string session;                   // the page's session
@@ -74,6 +99,8 @@ struct Browser {
 
     // Opens `url` on `screen`, or on `desktop_screen`.
     explicit Browser(const std::string& url, const std::optional<Screen>& screen = std::nullopt);
+    // Opens `url` in a fresh context of the shared browser at `endpoint`.
+    Browser(const DevToolsEndpoint& endpoint, const std::string& url, const std::optional<Screen>& screen);
     ~Browser();
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;

@@ -141,6 +141,104 @@ TEST(HeadlessBrowser, LeavesNothingInTheTemporaryFolder)
     EXPECT_EQ(left, "") << "left in the temporary folder by the browser";
 }
 
+// A page platform's shared Chromium, as its fixture starts it in `folder`;
+// ended by its cleanup, or by whoever stops it first.
+struct SharedChromium {
+    std::string folder;
+    std::optional<DevToolsEndpoint> endpoint;
+    ::testing::AssertionResult started = ::testing::AssertionFailure();
+
+    explicit SharedChromium(const std::string& in)
+        : folder(in + "/chromium"),
+          started(run_command({MORDAVEX_SHARED_BROWSER, "start", folder}, {}, 60s))
+    {
+        endpoint = read_devtools_endpoint(folder + "/endpoint");
+    }
+    ~SharedChromium()
+    {
+        if (endpoint && !ended(endpoint->pid))
+            run_command({MORDAVEX_SHARED_BROWSER, "stop", folder});
+    }
+    ::testing::AssertionResult stop() { return run_command({MORDAVEX_SHARED_BROWSER, "stop", folder}); }
+};
+
+// Two tests side by side in the shared browser: each talks to its own tab
+// only, and reads only its own page's events, however the two interleave.
+TEST(SharedBrowser, TwoTestsSideBySideSeeOnlyTheirOwnPages)
+{
+    const TempFolder temporary;
+    SharedChromium chromium(temporary.path);
+    ASSERT_TRUE(chromium.started);
+    ASSERT_TRUE(chromium.endpoint) << "no endpoint file in " << chromium.folder;
+    Browser first(*chromium.endpoint, "about:blank", std::nullopt);
+    Browser second(*chromium.endpoint, "about:blank", std::nullopt);
+    ASSERT_TRUE(first.running()) << first.failure;
+    ASSERT_TRUE(second.running()) << second.failure;
+    EXPECT_NE(first.browser_context, second.browser_context);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(evaluate(first, "console.log('first " + std::to_string(round) + "'), 'first'"), "first");
+        EXPECT_EQ(evaluate(second, "console.log('second " + std::to_string(round) + "'), 'second'"), "second");
+    }
+    evaluate(first, "0");
+    evaluate(second, "0");
+    const auto texts = [](const Browser& browser) {
+        std::string all;
+        for (const ConsoleMessage& message : browser.console)
+            all += message.text + ";";
+        return all;
+    };
+    EXPECT_EQ(texts(first), "first 0;first 1;first 2;");
+    EXPECT_EQ(texts(second), "second 0;second 1;second 2;");
+    // What one test leaves in its context, the next does not find.
+    EXPECT_EQ(evaluate(first, "window.name = 'left behind', window.name"), "left behind");
+    EXPECT_EQ(evaluate(second, "window.name"), "");
+    EXPECT_TRUE(chromium.stop());
+}
+
+// The shared browser gone (a crash, say): a test that had its page there
+// sees it lost, one that opens its page there fails saying what it waited
+// for and where, and the fixture's cleanup fails; none passes.
+TEST(SharedBrowser, ATestFailsWhenTheSharedBrowserIsGone)
+{
+    const TempFolder temporary;
+    SharedChromium chromium(temporary.path);
+    ASSERT_TRUE(chromium.started);
+    ASSERT_TRUE(chromium.endpoint) << "no endpoint file in " << chromium.folder;
+    Browser playing(*chromium.endpoint, "about:blank", std::nullopt);
+    ASSERT_TRUE(playing.running()) << playing.failure;
+    ASSERT_EQ(evaluate(playing, "String(1 + 1)"), "2");
+
+    kill(-chromium.endpoint->pid, SIGKILL);  // its whole process group, as a crash ends it
+    ASSERT_TRUE(wait_until([&] { return ended(chromium.endpoint->pid); }));
+    EXPECT_EQ(evaluate(playing, "String(1 + 1)"), "");
+    EXPECT_NE(playing.connection_lost.find(chromium.endpoint->url()), std::string::npos) << playing.connection_lost;
+
+    // As the page-devtools launcher opens a test's page in it.
+    const std::string page = temporary.path + "/page";
+    std::filesystem::create_directories(page);
+    std::ofstream(page + "/index.html") << "<!doctype html><title>A page</title>";
+    Settings settings{{"name", "shared-browser-gone"}, {"kind", "page-devtools"}, {"game", page},
+                      {"pack_pictures", "true"}, {"write_service_worker", "true"},
+                      {"shared_browser", chromium.folder + "/endpoint"}};
+    const Launcher launcher = make_launcher(settings);
+    ASSERT_EQ(launcher.unavailable, "");
+    Session session;
+    session.folder = temporary.path + "/test";
+    std::filesystem::create_directories(session.folder);
+    GameView view;
+    const ::testing::AssertionResult opened = launcher.driver.start(session, {}, view);
+    ASSERT_FALSE(opened) << "a test's page opened in a browser that is gone";
+    const std::string said = opened.message();
+    EXPECT_NE(said.find("could not reach the shared Chromium"), std::string::npos) << said;
+    EXPECT_NE(said.find(chromium.endpoint->url()), std::string::npos) << said;
+    EXPECT_NE(said.find(chromium.folder + "/chromium.log"), std::string::npos) << said;
+
+    const ::testing::AssertionResult cleanup = chromium.stop();
+    ASSERT_FALSE(cleanup) << "the cleanup passed over a dead browser";
+    EXPECT_NE(std::string(cleanup.message()).find("died before its tests were done"), std::string::npos)
+        << cleanup.message();
+}
+
 TEST(ReadLine, EndsAtItsDeadlineWhenNothingComes)
 {
     int pipe_ends[2];

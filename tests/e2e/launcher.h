@@ -75,6 +75,9 @@ struct PageHost {
     // What the test does to the page's files before they are served (a
     // file taken away, say); nothing when empty.
     std::function<void(const std::string& page_folder)> change;
+    // Shown in a browser started for this test alone, not in a fresh context
+    // of the platform's shared one (which Chromium treats as off the record).
+    bool browser_of_its_own = false;
     std::string folder;  // where it is served from, once it is
     std::string url;
 };

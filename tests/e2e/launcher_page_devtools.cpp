@@ -15,13 +15,39 @@ struct DevToolsPageData {
     std::string page;  // the built page's folder
     PageTools tools;
     std::vector<std::string> keys;  // the keys DevTools can press on it
+    std::string shared_browser;     // the endpoint file of the platform's shared Chromium; none: one per test
 };
+
+// The test's page in the platform's shared Chromium, in a fresh context,
+// or in a browser of its own where the platform shares none or the test
+// needs one.
+::testing::AssertionResult open_browser(Session& session, const std::string& shared_browser)
+{
+    if (shared_browser.empty() || session.page.browser_of_its_own) {
+        session.browser.emplace(session.page.url, session.page.screen);
+        if (!session.browser->running())
+            return ::testing::AssertionFailure() << session.browser->failure;
+        return ::testing::AssertionSuccess();
+    }
+    const std::optional<DevToolsEndpoint> endpoint = read_devtools_endpoint(shared_browser);
+    if (!endpoint)
+        return ::testing::AssertionFailure()
+               << "no shared Chromium is named in " << shared_browser
+               << ": the platform's fixture (its _chromium_start test) did not start one; run the test through ctest";
+    session.browser.emplace(*endpoint, session.page.url, session.page.screen);
+    if (!session.browser->running())
+        return ::testing::AssertionFailure() << session.browser->failure;
+    return ::testing::AssertionSuccess();
+}
 
 }  // namespace
 
 // The built page, a folder, in headless Chromium over the DevTools
 // protocol: its frames read from the canvas, the player's hands given as
 // DevTools input events, what the page says read from its console.
+// Settings: `shared_browser`, the endpoint file that the platform's
+// fixture (tests/e2e/shared_browser.cpp) writes for the Chromium its tests
+// share; without it each test starts a Chromium of its own.
 Launcher make_devtools_page_launcher(const Settings& settings)
 {
     Launcher launcher;
@@ -34,14 +60,15 @@ Launcher make_devtools_page_launcher(const Settings& settings)
     launcher.driver.platform_output_is_chatter = true;
     launcher.offers.page = page_tools(settings);
     const auto hidden = std::make_shared<const DevToolsPageData>(
-        DevToolsPageData{setting(settings, "game"), *launcher.offers.page, launcher.can.keys});
+        DevToolsPageData{setting(settings, "game"), *launcher.offers.page, launcher.can.keys,
+                         setting(settings, "shared_browser")});
     launcher.driver.start = [hidden](Session& session, const Environment&, GameView& view) {
         ::testing::AssertionResult served = serve_page(session, hidden->page, hidden->tools);
         if (!served)
             return served;
-        session.browser.emplace(session.page.url, session.page.screen);
-        if (!session.browser->running())
-            return ::testing::AssertionFailure() << session.browser->failure;
+        ::testing::AssertionResult opened = open_browser(session, hidden->shared_browser);
+        if (!opened)
+            return opened;
         Browser* b = &*session.browser;
         view.title = [b] { return evaluate(*b, "document.title"); };
         view.fits_its_window = [b] {
@@ -89,9 +116,12 @@ Launcher make_devtools_page_launcher(const Settings& settings)
             evaluate(*b, "0");
             return game_lines(b->console);
         };
-        // What the page says of itself besides the game, for a failure's message.
+        // What the page says of itself besides the game, for a failure's
+        // message; and that the browser is gone, once it is.
         view.platform_output = [b] {
-            return "its status line: '" + evaluate(*b, "document.getElementById('status').textContent") + "'";
+            const std::string status = evaluate(*b, "document.getElementById('status').textContent");
+            return b->connection_lost.empty() ? "its status line: '" + status + "'"
+                                              : "the browser is gone: " + b->connection_lost;
         };
         return ::testing::AssertionSuccess();
     };
@@ -107,6 +137,9 @@ Launcher make_devtools_page_launcher(const Settings& settings)
         if (!session.browser || !session.browser->running())
             return ::testing::AssertionSuccess();
         evaluate(*session.browser, "0");  // the page's last reports
+        if (!session.browser->connection_lost.empty())
+            return ::testing::AssertionFailure() << "the browser went away during the test: "
+                                                 << session.browser->connection_lost;
         if (!session.browser->page_errors.empty())
             return ::testing::AssertionFailure() << "the page reported: " << session.browser->page_errors.front();
         return ::testing::AssertionSuccess();

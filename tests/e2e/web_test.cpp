@@ -541,8 +541,11 @@ TEST_F(DevToolsPage, ThePageUsesNothingDeprecatedAndRaisesNoIssue)
     EXPECT_TRUE(browser->page_issues.empty()) << issues;
 }
 
+// Chromium finds no page installable in an off-the-record context, which a
+// fresh context of the shared browser is: this test has a browser of its own.
 TEST_F(DevToolsPage, ChromiumFindsThePageInstallable)
 {
+    session.page.browser_of_its_own = true;
     ASSERT_TRUE(start_game());
     ASSERT_EQ(evaluate(*browser, "navigator.serviceWorker.ready.then(() => 'ready')"), "ready");
     const std::string reply = send_command(*browser, "Page.getInstallabilityErrors", "{}");
