@@ -16,6 +16,12 @@ using Clock = std::chrono::steady_clock;
 
 // Generous: frames are 50 ms apart, but the machine may be busy.
 constexpr std::chrono::seconds condition_deadline{20};
+// A program's start, up to its first frame or its first words: a browser's
+// first window and page, Wine's, a game under qemu, beside a full test run
+// on two shared cores, where Firefox has taken more than 20 s to show its
+// window. Only a start waits this long; each state after it waits
+// `condition_deadline`.
+constexpr std::chrono::seconds start_up_deadline{60};
 // How long a child asked to end may take before it is killed.
 constexpr std::chrono::seconds ending_grace{5};
 
