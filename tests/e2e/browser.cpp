@@ -17,7 +17,9 @@
 namespace {
 
 constexpr std::chrono::seconds reply_deadline{20};
-constexpr std::chrono::seconds server_start_deadline{10};
+// Python's start, with http.server's imports: beside a full test run it
+// has taken more than 10 s.
+constexpr std::chrono::seconds server_start_deadline = start_up_deadline;
 constexpr int browser_reads_fd = 3;   // --remote-debugging-pipe: commands in on fd 3,
 constexpr int browser_writes_fd = 4;  // replies and events out on fd 4
 
