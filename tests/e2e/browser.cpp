@@ -22,9 +22,9 @@
 namespace {
 
 constexpr std::chrono::seconds reply_deadline{20};
-// As long as any wait: on a busy machine Python's start-up alone has taken
-// over 10 s.
-constexpr std::chrono::seconds server_start_deadline = condition_deadline;
+// Python's start, with http.server's imports: beside a full test run it
+// has taken more than 10 s.
+constexpr std::chrono::seconds server_start_deadline = start_up_deadline;
 constexpr int browser_reads_fd = 3;   // --remote-debugging-pipe: commands in on fd 3,
 constexpr int browser_writes_fd = 4;  // replies and events out on fd 4
 
@@ -418,7 +418,7 @@ void open_page(Browser& browser, const std::string& target, const std::string& u
 // The WebSocket handshake's request, and the status line its answer starts with.
 constexpr const char* websocket_key = "bW9yZGF2ZXgtdGVzdHM=";
 constexpr const char* switching_protocols = "HTTP/1.1 101";
-constexpr std::chrono::seconds connect_deadline{10};
+constexpr std::chrono::seconds connect_deadline = condition_deadline;
 
 // Connects to the shared browser's own WebSocket; "" or why not.
 std::string connect_websocket(Browser& browser, const DevToolsEndpoint& endpoint)

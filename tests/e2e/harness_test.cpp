@@ -68,9 +68,12 @@ TEST(RunCommand, ACommandThatCouldNotBeStartedSaysWhy)
 
 TEST(RunCommand, StopsAtItsDeadlineAndSaysWhatItWaitedFor)
 {
+    // Far longer than the command is given, and than a busy machine takes to end it.
+    constexpr std::chrono::seconds sleeps_for{60};
     const auto started = Clock::now();
-    const ::testing::AssertionResult ran = run_command({"sh", "-c", "echo waiting; exec sleep 30"}, {}, 300ms);
-    EXPECT_LT(Clock::now() - started, 5s);
+    const ::testing::AssertionResult ran =
+        run_command({"sh", "-c", "echo waiting; exec sleep " + std::to_string(sleeps_for.count())}, {}, 300ms);
+    EXPECT_LT(Clock::now() - started, sleeps_for) << "waited for the command's end, not its deadline";
     ASSERT_FALSE(ran);
     const std::string said = ran.message();
     EXPECT_NE(said.find("did not end within 0.3 s"), std::string::npos) << said;
@@ -86,7 +89,8 @@ TEST(ChildProcess, EndsWithEverythingItStarted)
         grandchild = std::stoi(child.output());
         ASSERT_FALSE(ended(grandchild));
     }
-    EXPECT_TRUE(wait_until([&] { return ended(grandchild); }, 5s)) << "the child's own child is still running";
+    EXPECT_TRUE(wait_until([&] { return ended(grandchild); }))
+        << "the child's own child is still running " << seconds_text(condition_deadline) << " after it was ended";
 }
 
 // Until it is ended, a child that has exited keeps its pid (a zombie), so
@@ -245,9 +249,10 @@ TEST(ReadLine, EndsAtItsDeadlineWhenNothingComes)
     ASSERT_EQ(pipe(pipe_ends), 0);
     const auto started = Clock::now();
     EXPECT_EQ(read_line(pipe_ends[0], Clock::now() + 200ms), std::nullopt);
-    EXPECT_LT(Clock::now() - started, 5s);
+    // Returned, rather than blocked on the pipe: a busy machine's room besides.
+    EXPECT_LT(Clock::now() - started, condition_deadline);
     ASSERT_EQ(write(pipe_ends[1], "one line\nmore", 13), 13);
-    EXPECT_EQ(read_line(pipe_ends[0], Clock::now() + 1s), "one line");
+    EXPECT_EQ(read_line(pipe_ends[0], Clock::now() + condition_deadline), "one line");
     close(pipe_ends[0]);
     close(pipe_ends[1]);
 }
@@ -262,7 +267,9 @@ TEST(FindGameWindow, AGameThatEndsFirstFailsAtOnceWithItsStatusAndOutput)
     GameWindow window;
     const auto started = Clock::now();
     const ::testing::AssertionResult found = find_game_window(server.display, game, window);
-    EXPECT_LT(Clock::now() - started, 5s);
+    // Well short of the window's deadline, however busy the machine.
+    EXPECT_LT(Clock::now() - started, condition_deadline);
+    static_assert(condition_deadline < start_up_deadline);
     ASSERT_FALSE(found);
     const std::string said = found.message();
     EXPECT_NE(said.find("ended before its window appeared"), std::string::npos) << said;

@@ -47,11 +47,15 @@ protected:
     bool shows_installed_pictures()
     {
         const KnownRegion region = head_over_background(data_folder);
-        // The game fills its window: the region stands right where the layout puts it.
-        return region.picture.width > 0 && wait_until([&] {
-                   const std::optional<Point> corner = find_known_region(window.window_screenshot(), region);
-                   return corner && corner->x == 0 && corner->y == 0;
-               });
+        // The game fills its window: the region stands right where the layout
+        // puts it. Its first frame: still the start.
+        return region.picture.width > 0 && wait_until(
+                                               [&] {
+                                                   const std::optional<Point> corner =
+                                                       find_known_region(window.window_screenshot(), region);
+                                                   return corner && corner->x == 0 && corner->y == 0;
+                                               },
+                                               start_up_deadline);
     }
 
     void quit_with_escape()
@@ -73,7 +77,8 @@ protected:
 TEST_F(InstalledGame, StartsFromItsMenuEntryAndQuitsOnEscape)
 {
     ASSERT_TRUE(start_in(data_folder));
-    EXPECT_TRUE(shows_installed_pictures());
+    EXPECT_TRUE(shows_installed_pictures())
+        << "no first frame of the installed pictures within " << seconds_text(start_up_deadline);
     quit_with_escape();
 }
 
@@ -81,7 +86,8 @@ TEST_F(InstalledGame, CommandPlaysTheInstalledPicturesInAFolderWithoutItsOwn)
 {
     TempFolder empty;
     ASSERT_TRUE(start_in(empty.path));
-    EXPECT_TRUE(shows_installed_pictures());
+    EXPECT_TRUE(shows_installed_pictures())
+        << "no first frame of the installed pictures within " << seconds_text(start_up_deadline);
     quit_with_escape();
 }
 

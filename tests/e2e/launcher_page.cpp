@@ -28,12 +28,15 @@ PageTools page_tools(const Settings& settings)
     const std::string pack = setting(settings, "pack_pictures");
     const std::string write_service_worker = setting(settings, "write_service_worker");
     PageTools tools;
+    // Both are steps of the page's start, and wait as long as a start may.
     tools.pack_pictures = [pack, write_service_worker](Session& session, const std::string& pictures_folder) {
-        ::testing::AssertionResult packed = run_command({pack, pictures_folder, session.page.folder});
+        ::testing::AssertionResult packed =
+            run_command({pack, pictures_folder, session.page.folder}, {}, start_up_deadline);
         if (!packed)
             return packed << "\n(packing the test's pictures for the page)";
         // The service worker names its cache after the files it keeps, as the build writes it.
-        ::testing::AssertionResult written = run_command({write_service_worker, session.page.folder});
+        ::testing::AssertionResult written =
+            run_command({write_service_worker, session.page.folder}, {}, start_up_deadline);
         if (!written)
             return written << "\n(writing the page's service worker)";
         return ::testing::AssertionSuccess();

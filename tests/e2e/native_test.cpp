@@ -125,9 +125,11 @@ TEST_F(NativeGame, LostDisplayEndsTheGameAtOnce)
     ASSERT_TRUE(start_game());
     server->kill_now();
     // Xlib reports the broken connection to the display on stderr and exits
-    // with status 1: no hang, no spinning on a dead socket, no core dump.
-    const ExitResult result = game->wait_for_exit(std::chrono::seconds(5));
-    ASSERT_TRUE(result.exited) << "the game " << describe(result);
+    // with status 1: no hang, no spinning on a dead socket, no core dump. A
+    // hang never ends, so the wait has a busy machine's room, as any has.
+    const ExitResult result = game->wait_for_exit(condition_deadline);
+    ASSERT_TRUE(result.exited) << "the game " << describe(result) << " (its end waited for "
+                               << seconds_text(condition_deadline) << " from the display's end)";
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(game->output().find(server->display_name), std::string::npos) << game->output();
 }

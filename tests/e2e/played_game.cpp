@@ -101,10 +101,13 @@ std::string PlayedGame::platform_note() const
         ended = view.wait_for_exit(std::chrono::milliseconds(0));
         return ended.exited || ended.signal != 0;
     };
-    const bool placed = wait_until([&] {
-        const std::optional<Point> corner = find_game_area(view.screenshot());
-        return (corner && corner->x == 0 && corner->y == 0) || has_ended();
-    });
+    // Part of the start: a page's first frame comes once it has loaded.
+    const bool placed = wait_until(
+        [&] {
+            const std::optional<Point> corner = find_game_area(view.screenshot());
+            return (corner && corner->x == 0 && corner->y == 0) || has_ended();
+        },
+        start_up_deadline);
     if (placed && !ended.exited && ended.signal == 0)
         view.move_pointer(game_centre_x, game_centre_y);
     std::optional<FramePlacement> last;
@@ -123,7 +126,7 @@ std::string PlayedGame::platform_note() const
     if (!seen)
         return ::testing::AssertionFailure()
                << (placed ? "no first frame, the arm under the pointer," : "no game shown") << " within "
-               << seconds_text(condition_deadline)
+               << seconds_text(placed ? condition_deadline : start_up_deadline)
                << "; the last screenshot " << (last ? "showed " + placement_text(*last) : "was no exact frame")
                << platform_note();
     return ::testing::AssertionSuccess() << "the frame showed " << placement_text(shown);

@@ -16,6 +16,14 @@ using Clock = std::chrono::steady_clock;
 
 // Generous: frames are 50 ms apart, but the machine may be busy.
 constexpr std::chrono::seconds condition_deadline{20};
+// Each step of a program's start, up to its first frame or its first words:
+// a page's packing and host, a browser's first window and page, Wine's, a
+// game under qemu. Beside other tests on two shared cores (a load of 20),
+// the page's packing and host have taken 16 s, Firefox 30 s from its launch
+// to the page's first frame, and 56 s from the packing to a failing page's
+// last words. Only a start waits this long; each state after it waits
+// `condition_deadline`.
+constexpr std::chrono::seconds start_up_deadline{120};
 // How long a child asked to end may take before it is killed.
 constexpr std::chrono::seconds ending_grace{5};
 

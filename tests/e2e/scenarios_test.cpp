@@ -181,8 +181,10 @@ TEST_P(GameThatCannotStart, EndsWithStatusOneAndOneLineNamingTheCause)
         environment["SDL_VIDEODRIVER"] = f.video_driver;
     ASSERT_TRUE(launch(environment));
 
-    const ExitResult result = view.wait_for_exit(condition_deadline);
-    ASSERT_TRUE(result.exited) << "hung or crashed: the game " << describe(result) << platform_note();
+    // It fails as it starts: as long as a start may take.
+    const ExitResult result = view.wait_for_exit(start_up_deadline);
+    ASSERT_TRUE(result.exited) << "hung or crashed: the game " << describe(result) << " (its end waited for "
+                               << seconds_text(start_up_deadline) << " from its launch)" << platform_note();
     EXPECT_EQ(result.status, 1);
     const std::string output = view.output();
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output << platform_note();

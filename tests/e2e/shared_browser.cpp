@@ -16,8 +16,9 @@
 namespace {
 
 // Chromium writes its port and its browser's WebSocket path into its
-// profile once it listens: a first start makes the profile, which is slower.
-constexpr std::chrono::seconds listening_deadline{30};
+// profile once it listens: a first start makes the profile, which is
+// slower, and beside a full test run any start is.
+constexpr std::chrono::seconds listening_deadline = start_up_deadline;
 constexpr std::chrono::milliseconds poll_interval{50};
 constexpr int usage_status = 2;
 

@@ -15,8 +15,10 @@ constexpr int settle_seconds = 5;  // start-up allocations are done by then
 constexpr long allowed_growth_kb = 1024;
 constexpr int keys_in_a_burst = 40;  // many more than one frame's worth
 constexpr int rounds_between_checks = 25;
-// A live game follows the pointer within a frame or two; a stopped one never does.
-constexpr std::chrono::seconds liveness_deadline{5};
+// A live game follows the pointer within a frame or two, a stopped one
+// never does: the check waits as any state is waited for, as the soak runs
+// beside other suites on a busy machine.
+constexpr std::chrono::milliseconds liveness_deadline = condition_deadline;
 // Pointer places where the whole arm shows, left of the head.
 constexpr int leftmost_check_x = 100;
 constexpr int check_x_span = 300;
@@ -108,8 +110,9 @@ TEST_F(Soak, MinutesOfRandomPlayStayResponsiveAndFlat)
 
     view.move_pointer(320, 240);
     tap(view, "Escape");
-    const ExitResult result = game->wait_for_exit(std::chrono::seconds(10));
-    ASSERT_TRUE(result.exited) << "did not end promptly on Escape: " << game->report();
+    const ExitResult result = game->wait_for_exit(condition_deadline);
+    ASSERT_TRUE(result.exited) << "did not end within " << seconds_text(condition_deadline)
+                               << " of Escape: " << game->report();
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(view.output(), "");
 

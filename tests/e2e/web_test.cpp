@@ -103,8 +103,10 @@ TEST_F(DevToolsPage, AMissingPictureShowsItsLineOnThePage)
 {
     std::filesystem::remove(folder.path + "/img/head.bmp");
     ASSERT_TRUE(launch());
-    const ExitResult result = view.wait_for_exit(condition_deadline);
-    ASSERT_TRUE(result.exited);
+    // It fails as the page starts: as long as a start may take.
+    const ExitResult result = view.wait_for_exit(start_up_deadline);
+    ASSERT_TRUE(result.exited) << "the page never said the run had ended within " << seconds_text(start_up_deadline)
+                               << "; its status line: '" << status_line(*browser) << "'";
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(status_line(*browser), "mordavex: cannot load img/head.bmp: Couldn't open img/head.bmp");
     EXPECT_EQ(evaluate(*browser, "document.getElementById('status').className"), "error");
@@ -144,9 +146,11 @@ TEST_P(PageWithABrokenFile, SaysWhatFailedAndThatTheSiteNeedsFixing)
         }
     };
     ASSERT_TRUE(launch());
-    const ExitResult result = view.wait_for_exit(condition_deadline);
+    // It fails as the page starts: as long as a start may take.
+    const ExitResult result = view.wait_for_exit(start_up_deadline);
     const std::string said = status_line(*browser);
-    ASSERT_TRUE(result.exited) << "the page never said the run had ended; its status line: '" << said << "'";
+    ASSERT_TRUE(result.exited) << "the page never said the run had ended within " << seconds_text(start_up_deadline)
+                               << "; its status line: '" << said << "'";
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(said.find(broken.said), std::string::npos) << said;
     EXPECT_NE(said.find("Reloading will not help: the site needs fixing."), std::string::npos) << said;
@@ -215,8 +219,11 @@ TEST_P(WithoutAFeature, ABrowserIsToldItIsTooOld)
                               std::string("{\"source\":\"") + GetParam().hiding + "\"}")
                      .empty());
     ASSERT_FALSE(send_command(*browser, "Page.reload", "{\"ignoreCache\":true}").empty());
-    ASSERT_TRUE(wait_until([&] { return status_line(*browser).find("too old") != std::string::npos; }))
-        << "the status line says: '" << status_line(*browser) << "'";
+    // The reloaded page starts again.
+    ASSERT_TRUE(wait_until([&] { return status_line(*browser).find("too old") != std::string::npos; },
+                           start_up_deadline))
+        << "no word that the browser is too old within " << seconds_text(start_up_deadline)
+        << "; the status line says: '" << status_line(*browser) << "'";
     const std::string said = status_line(*browser);
     EXPECT_NE(said.find("Firefox 113, Safari 16.4 and later"), std::string::npos) << said;
     EXPECT_EQ(said.find("Reload"), std::string::npos) << said;
@@ -429,12 +436,15 @@ protected:
         if (send_command(*browser, "Page.reload", "{}").empty())
             return -1;
         int release = 0;
-        wait_until([&] {
-            // Refused while the loading page has not placed its room yet: asked again.
-            move_pointer_over_canvas(*browser, 320, 240);
-            release = release_shown(view.screenshot(), pictures, release_2);
-            return release != 0;
-        });
+        // The reloaded page starts again.
+        wait_until(
+            [&] {
+                // Refused while the loading page has not placed its room yet: asked again.
+                move_pointer_over_canvas(*browser, 320, 240);
+                release = release_shown(view.screenshot(), pictures, release_2);
+                return release != 0;
+            },
+            start_up_deadline);
         return release;
     }
 };
@@ -458,7 +468,8 @@ TEST_F(BehindACachingHost, ANewReleaseShowsWithinTwoReloadsAndThenPlaysOffline)
     ASSERT_TRUE(launcher.offers.page->pack_pictures(session, release_2_folder));
 
     const int first = reload_and_see(release_2);
-    ASSERT_NE(first, 0) << "the first reload showed neither release exactly: a mix, or a broken page";
+    ASSERT_NE(first, 0) << "the first reload showed neither release exactly within " << seconds_text(start_up_deadline)
+                        << ": a mix, or a broken page";
     if (first == 1) {
         // The new release's worker installs meanwhile, and takes over.
         EXPECT_TRUE(wait_until([&] {

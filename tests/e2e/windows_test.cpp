@@ -52,8 +52,10 @@ TEST_F(WindowsGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
     game.emplace(as_from_explorer, environment, folder.path);
 
     GameWindow box;
-    ASSERT_TRUE(wait_until([&] { return game->output().find("trace:msgbox") != std::string::npos; }))
-        << "no message box within " << seconds_text(condition_deadline) << ": " << game->report();
+    // Wine's start, then the game's, up to its first words.
+    ASSERT_TRUE(wait_until([&] { return game->output().find("trace:msgbox") != std::string::npos; },
+                           start_up_deadline))
+        << "no message box within " << seconds_text(start_up_deadline) << ": " << game->report();
     EXPECT_NE(game->output().find("L\"mordavex: cannot load " + std::string(arm_path) + ": "), std::string::npos) << game->output();
     ASSERT_TRUE(find_game_window(server->display, *game, box));
 
@@ -144,9 +146,10 @@ TEST_P(Installer, InstallsPlaysAndUninstallsSilently)
         played_window.move_pointer(game_centre_x, game_centre_y);
         const KnownRegion region = head_over_background(installed);
         ASSERT_GT(region.picture.width, 0);
-        EXPECT_TRUE(wait_until([&] {
-            return find_known_region(played_window.window_screenshot(), region).has_value();
-        })) << "the first frame never showed the installed pictures";
+        EXPECT_TRUE(wait_until(
+            [&] { return find_known_region(played_window.window_screenshot(), region).has_value(); },
+            start_up_deadline))
+            << "no first frame of the installed pictures within " << seconds_text(start_up_deadline);
         EXPECT_TRUE(played_window.tap("Escape"));
         const ExitResult result = played.wait_for_exit();
         EXPECT_TRUE(result.exited) << played.report();

@@ -13,8 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// Time for Xvfb to start and say which display it took.
-constexpr std::chrono::seconds server_start_deadline{10};
+// Time for Xvfb to start and say which display it took: a start like any other.
+constexpr std::chrono::seconds server_start_deadline = start_up_deadline;
 constexpr int display_number_fd = 3;  // Xvfb's -displayfd, in its own descriptors
 
 // X errors (a window that went away between two calls) must not end the test.
@@ -211,17 +211,20 @@ bool find_window(Display* display, const std::string& title, GameWindow& found)
 {
     bool ended = false;
     Window window = 0;
-    const bool shown = wait_until([&] {
-        if (find_titled(display, DefaultRootWindow(display), game_title, window, a_browsers))
-            return true;
-        ended = process.has_ended();
-        return ended;
-    });
+    // The program's first window: the slowest part of its start.
+    const bool shown = wait_until(
+        [&] {
+            if (find_titled(display, DefaultRootWindow(display), game_title, window, a_browsers))
+                return true;
+            ended = process.has_ended();
+            return ended;
+        },
+        start_up_deadline);
     if (ended)
         return ::testing::AssertionFailure() << "it ended before its window appeared: " << process.report();
     if (!shown)
         return ::testing::AssertionFailure() << "no window titled '" << game_title << (a_browsers ? "…" : "")
-                                             << "' within " << seconds_text(condition_deadline) << ": "
+                                             << "' within " << seconds_text(start_up_deadline) << ": "
                                              << process.report();
     if (!a_browsers) {
         return find_window(display, game_title, found)
@@ -272,9 +275,11 @@ void GameWindow::focus(bool has_it) const
 ::testing::AssertionResult locate_game_area(GameWindow& window)
 {
     std::optional<Point> corner;
-    if (!wait_until([&] { return (corner = find_game_area(window.window_screenshot())).has_value(); }))
+    // Still the start: a browser's window shows its page once the page has loaded.
+    if (!wait_until([&] { return (corner = find_game_area(window.window_screenshot())).has_value(); },
+                    start_up_deadline))
         return ::testing::AssertionFailure() << "no coded background in the window within "
-                                             << seconds_text(condition_deadline);
+                                             << seconds_text(start_up_deadline);
     window.root_x = window.window_x + corner->x;
     window.root_y = window.window_y + corner->y;
     return ::testing::AssertionSuccess();
