@@ -23,7 +23,7 @@ usage="usage: $0 [--junit FILE] [--first OUTPUT] [SOURCES]"
 while [ $# -gt 0 ]; do
   case "$1" in
     --junit) junit=${2:?$usage}; shift 2 ;;
-    --first) given_first=$(cd "${2:?$usage}" && pwd); shift 2 ;;
+    --first) given_first=$(realpath -m "${2:?$usage}"); shift 2 ;;
     -*) echo "$usage" >&2; exit 2 ;;
     *) break ;;
   esac
