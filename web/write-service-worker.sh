@@ -17,9 +17,19 @@ build=$(sha256sum -- "${files[@]}" | sha256sum | cut -c1-12)
 # Each name as the URL path that fetches it, quoted for JavaScript: percent-
 # encoding leaves only letters, digits and -._~%, so no name can end the
 # string, and sed takes the list as it is. The folder itself too: a static
-# host answers it with index.html.
-list=$(python3 -c '
-import sys, urllib.parse
-print(", ".join(["'"'"'./'"'"'"] + ["'"'"'" + urllib.parse.quote(name, safe="") + "'"'"'" for name in sys.argv[1:]]))
-' "${files[@]}")
+# host answers it with index.html. Byte by byte, in the shell: the tests
+# write a service worker for every page they serve.
+url_quoted() {
+  local LC_ALL=C name=$1 quoted= c i
+  for ((i = 0; i < ${#name}; i++)); do
+    c=${name:i:1}
+    case "$c" in
+      [A-Za-z0-9._~-]) quoted+=$c ;;
+      *) printf -v c '%%%02X' "'$c"; quoted+=$c ;;
+    esac
+  done
+  printf '%s' "$quoted"
+}
+list="'./'"
+for file in "${files[@]}"; do list+=", '$(url_quoted "$file")'"; done
 sed -e "s|@VERSION@|$version|" -e "s|@BUILD@|$build|" -e "s|@FILES@|$list|" "$web/service-worker.js.in" > service-worker.js

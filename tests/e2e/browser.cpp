@@ -325,7 +325,7 @@ FileServer::FileServer(const std::string& folder, Caching caching, Encoding enco
         failure = std::string("no pipe for the file server: ") + strerror(errno);
         return;
     }
-    std::vector<std::string> command{"python3", "-u", MORDAVEX_FILE_SERVER, folder};
+    std::vector<std::string> command{MORDAVEX_PYTHON, "-u", MORDAVEX_FILE_SERVER, folder};
     if (caching == Caching::ten_minutes)
         command.insert(command.end(), {"--max-age", std::to_string(ten_minutes_in_seconds)});
     if (encoding == Encoding::gzip)

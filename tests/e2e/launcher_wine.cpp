@@ -22,8 +22,7 @@ const std::vector<std::string> wine_own_lines{"wine: ",         "wine client err
 // Copying a Wine prefix of some 700 MB, most of it in the page cache.
 constexpr std::chrono::seconds prefix_copy_deadline{60};
 
-// Making a new prefix, and waiting for a prefix's processes to end.
-constexpr std::chrono::seconds prefix_make_deadline{90};
+// Waiting for a prefix's processes to end.
 constexpr std::chrono::seconds prefix_wait_deadline{60};
 
 // What a Wine driver keeps: Wine's settings, the prefix every game plays a
@@ -136,9 +135,11 @@ Launcher make_wine_launcher(const Settings& settings)
         environment["WINEPREFIX"] = prefix;
         if (session.server)
             environment["DISPLAY"] = session.server->display_name;
-        // Its server is ended after the test whichever step fails.
+        // Its server is ended after the test whichever step fails. A copy
+        // of the tests' prefix is new to Windows as one Wine makes afresh,
+        // without the ten seconds of CPU that making one costs.
         session.after_game.push_back({data->make_prefix, "end", prefix});
-        return run_command({data->make_prefix, "create", prefix}, {}, prefix_make_deadline);
+        return run_command({data->make_prefix, "copy", data->prefix_template, prefix}, {}, prefix_copy_deadline);
     };
     wine.wait_for_prefix = [](const Environment& environment) {
         return run_command({"wineserver", "-w"}, environment, prefix_wait_deadline);
