@@ -5,6 +5,7 @@
 
 #include "frames.h"
 
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -251,25 +252,53 @@ void note_event(Browser& browser, const std::string& message)
         browser.back_forward_cache_refusals.push_back(message);
 }
 
-// The canvas's pixels, without alpha, as base64: one string over the pipe.
-// The game draws on it from its worker, so the page sees what it shows as
-// any picture: copied onto a canvas of its own.
-constexpr const char* read_canvas =
-    "(() => { const copy = document.createElement('canvas'); copy.width = 640; copy.height = 480;"
-    " const context = copy.getContext('2d'); context.drawImage(document.getElementById('canvas'), 0, 0);"
-    " const d = context.getImageData(0, 0, 640, 480).data; const rgb = [];"
-    " for (let i = 0; i < d.length; i += 4) rgb.push(String.fromCharCode(d[i], d[i + 1], d[i + 2]));"
-    " return btoa(rgb.join('')); })()";
+// The canvas's pixels, without alpha, in base64. DevTools takes a tenth of
+// a second to carry the megabyte of a whole frame, which a test waiting for
+// a frame would pay on every look; so the page keeps what it last sent,
+// under a name of its own, and sends only the span of each row that has
+// changed since, where the test holds that reading: "NAME rows BASE64", each
+// row a big-endian u16 y, x and count, then count pixels. Otherwise (a test's
+// first look, a page loaded since): "NAME whole BASE64". The game draws on
+// the canvas from its worker, so the page sees what it shows as any picture:
+// copied onto a canvas of its own.
+std::string read_canvas_since(const std::string& held_name)
+{
+    return "(() => { const copy = document.createElement('canvas'); copy.width = 640; copy.height = 480;"
+           " const context = copy.getContext('2d'); context.drawImage(document.getElementById('canvas'), 0, 0);"
+           " const d = context.getImageData(0, 0, 640, 480).data; const rgb = new Uint8Array(640 * 480 * 3);"
+           " for (let i = 0, j = 0; i < d.length; i += 4, j += 3) { rgb[j] = d[i]; rgb[j + 1] = d[i + 1];"
+           "   rgb[j + 2] = d[i + 2]; }"
+           " const held = window.mordavexTestsCanvas;"
+           " const name = Math.random().toString(36).slice(2) + Date.now().toString(36);"
+           " window.mordavexTestsCanvas = { name, rgb };"
+           " const text = bytes => { let t = ''; for (let i = 0; i < bytes.length; i += 8192)"
+           "   t += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192)); return btoa(t); };"
+           " if (!held || held.name !== " + json_string(held_name) + ") return name + ' whole ' + text(rgb);"
+           " const out = new Uint8Array(rgb.length + 480 * 6); let o = 0;"
+           " for (let y = 0; y < 480; ++y) { const row = y * 1920; let first = 0, last = 639;"
+           "   const same = x => rgb[row + 3 * x] === held.rgb[row + 3 * x] &&"
+           "     rgb[row + 3 * x + 1] === held.rgb[row + 3 * x + 1] && rgb[row + 3 * x + 2] === held.rgb[row + 3 * x + 2];"
+           "   while (first < 640 && same(first)) ++first; if (first === 640) continue;"
+           "   while (same(last)) --last; const count = last - first + 1;"
+           "   for (const v of [y, first, count]) { out[o++] = v >> 8; out[o++] = v & 255; }"
+           "   out.set(rgb.subarray(row + 3 * first, row + 3 * (last + 1)), o); o += 3 * count; }"
+           " return name + ' rows ' + text(out.subarray(0, o)); })()";
+}
 
-Picture decode_canvas(const std::string& base64)
+std::vector<uint8_t> from_base64(const std::string& base64)
 {
     static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::array<int, 256> values;
+    values.fill(-1);
+    for (size_t i = 0; i < alphabet.size(); ++i)
+        values[static_cast<uint8_t>(alphabet[i])] = static_cast<int>(i);
     std::vector<uint8_t> bytes;
+    bytes.reserve(base64.size() / 4 * 3);
     uint32_t bits = 0;
     int count = 0;
     for (const char c : base64) {
-        const size_t value = alphabet.find(c);
-        if (value == std::string::npos)
+        const int value = values[static_cast<uint8_t>(c)];
+        if (value < 0)
             continue;
         bits = (bits << 6) | static_cast<uint32_t>(value);
         count += 6;
@@ -278,17 +307,59 @@ Picture decode_canvas(const std::string& base64)
             bytes.push_back(static_cast<uint8_t>(bits >> count));
         }
     }
-    Picture picture = make_picture(game_width, game_height, Rgb{});
-    if (bytes.size() != picture.pixels.size() * 3)
-        return picture;
-    for (size_t i = 0; i < picture.pixels.size(); ++i)
-        picture.pixels[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
-    return picture;
+    return bytes;
+}
+
+// The rows of `changes` written over `picture`; false where they do not fit it.
+bool apply_changed_rows(Picture& picture, const std::vector<uint8_t>& changes)
+{
+    const auto u16 = [&](size_t at) { return static_cast<int>(changes[at] << 8 | changes[at + 1]); };
+    constexpr size_t row_header = 6;
+    size_t at = 0;
+    while (at < changes.size()) {
+        if (changes.size() - at < row_header)
+            return false;
+        const int y = u16(at), x = u16(at + 2), count = u16(at + 4);
+        at += row_header;
+        if (y >= picture.height || count == 0 || x + count > picture.width ||
+            changes.size() - at < static_cast<size_t>(3 * count))
+            return false;
+        for (int i = 0; i < count; ++i, at += 3)
+            picture.pixels[static_cast<size_t>(y * picture.width + x + i)] = {changes[at], changes[at + 1],
+                                                                              changes[at + 2]};
+    }
+    return true;
 }
 
 }  // namespace
 
-Picture canvas_picture(Browser& browser) { return decode_canvas(evaluate(browser, read_canvas)); }
+// An all-black picture where the page sent none or a broken one: it shows
+// no frame of the game, so a test's wait for one goes on.
+Picture canvas_picture(Browser& browser)
+{
+    const std::string reply = evaluate(browser, read_canvas_since(browser.last_canvas_name));
+    const size_t name_end = reply.find(' ');
+    const size_t kind_end = name_end == std::string::npos ? std::string::npos : reply.find(' ', name_end + 1);
+    browser.last_canvas_name.clear();
+    if (kind_end == std::string::npos)
+        return make_picture(game_width, game_height, Rgb{});
+    const std::string kind = reply.substr(name_end + 1, kind_end - name_end - 1);
+    const std::vector<uint8_t> bytes = from_base64(reply.substr(kind_end + 1));
+    const bool changes_to_what_is_held =
+        kind == "rows" && browser.last_canvas.width == game_width && browser.last_canvas.height == game_height;
+    Picture picture = changes_to_what_is_held ? browser.last_canvas : make_picture(game_width, game_height, Rgb{});
+    if (kind == "whole" && bytes.size() == picture.pixels.size() * 3) {
+        for (size_t i = 0; i < picture.pixels.size(); ++i)
+            picture.pixels[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+    } else if (!changes_to_what_is_held || !apply_changed_rows(picture, bytes)) {
+        return make_picture(game_width, game_height, Rgb{});
+    }
+    browser.last_canvas = picture;
+    browser.last_canvas_name = reply.substr(0, name_end);
+    return picture;
+}
+
+
 
 bool emulate_screen(Browser& browser, const Screen& screen)
 {

@@ -96,6 +96,10 @@ struct Browser {
     std::vector<std::string> page_errors;  // console errors, uncaught exceptions, the browser's log's errors, as they came
     std::vector<std::string> page_issues;  // deprecations in the browser's log, and the issues DevTools lists
     std::vector<std::string> back_forward_cache_refusals;  // why a page was not restored from that cache
+    // The canvas as last read, and the name the page gave that reading: the
+    // page sends the next one as the rows that changed since.
+    Picture last_canvas;
+    std::string last_canvas_name;
 
     // Opens `url` on `screen`, or on `desktop_screen`.
     explicit Browser(const std::string& url, const std::optional<Screen>& screen = std::nullopt);

@@ -2,6 +2,7 @@
 // what it wrote; every wait ends at its deadline; nothing a test started
 // outlives it; Wine's own lines are told from the game's.
 #include "browser.h"
+#include "frames.h"
 #include "launcher.h"
 #include "shortcut.h"
 #include "x_harness.h"
@@ -143,6 +144,59 @@ TEST(HeadlessBrowser, LeavesNothingInTheTemporaryFolder)
     for (const auto& entry : std::filesystem::directory_iterator(temporary.path))
         left += " " + entry.path().filename().string();
     EXPECT_EQ(left, "") << "left in the temporary folder by the browser";
+}
+
+// The canvas as a test sees it: whole at first, then as the rows that
+// changed since patched onto the last reading, and whole again once the
+// page has loaded anew and no longer holds what the test holds.
+TEST(HeadlessBrowser, ReadsTheCanvasExactlyWholeOrAsWhatChanged)
+{
+    const std::string page = "data:text/html,<canvas id=canvas width=640 height=480></canvas><script>"
+                             "window.paint = (x, y, w, h, css) => { const c = document.getElementById('canvas')"
+                             ".getContext('2d'); c.fillStyle = css; c.fillRect(x, y, w, h); };"
+                             "paint(0, 0, 640, 480, 'rgb(10,20,30)');</script>";
+    Browser browser(page);
+    ASSERT_TRUE(browser.running()) << browser.failure;
+    const auto loaded = [&] { return evaluate(browser, "typeof paint") == "function"; };
+    ASSERT_TRUE(wait_until(loaded));
+    Picture expected = make_picture(game_width, game_height, {10, 20, 30});
+    const auto differing = [&](const Picture& seen) {
+        if (seen.pixels.size() != expected.pixels.size())
+            return expected.pixels.size();
+        size_t count = 0;
+        for (size_t i = 0; i < seen.pixels.size(); ++i)
+            count += seen.pixels[i] != expected.pixels[i];
+        return count;
+    };
+    EXPECT_EQ(differing(canvas_picture(browser)), 0u) << "the first reading, whole";
+
+    struct Painted {
+        int x, y, width, height;
+        Rgb colour;
+    };
+    // A block inside rows, a row's first and last pixels, the last row.
+    for (const Painted& p : {Painted{5, 7, 3, 2, {200, 0, 0}}, Painted{0, 100, 1, 1, {0, 200, 0}},
+                             Painted{639, 100, 1, 1, {0, 0, 200}}, Painted{0, 479, 640, 1, {1, 2, 3}}}) {
+        evaluate(browser, "paint(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
+                              std::to_string(p.width) + ", " + std::to_string(p.height) + ", 'rgb(" +
+                              std::to_string(p.colour.r) + "," + std::to_string(p.colour.g) + "," +
+                              std::to_string(p.colour.b) + ")')");
+        for (int y = p.y; y < p.y + p.height; ++y)
+            for (int x = p.x; x < p.x + p.width; ++x)
+                expected.at(x, y) = p.colour;
+        EXPECT_EQ(differing(canvas_picture(browser)), 0u) << "after painting at " << p.x << ", " << p.y;
+    }
+    EXPECT_EQ(differing(canvas_picture(browser)), 0u) << "nothing changed";
+    // A reading lost on its way: the page still holds it, the test does not.
+    browser.last_canvas = Picture{};
+    browser.last_canvas_name.clear();
+    EXPECT_EQ(differing(canvas_picture(browser)), 0u) << "after a reading the test never had";
+
+    send_command(browser, "Page.reload", "{}");
+    ASSERT_TRUE(wait_until([&] { return evaluate(browser, "String(!!window.mordavexTestsCanvas)") == "false"; }));
+    ASSERT_TRUE(wait_until(loaded));
+    expected = make_picture(game_width, game_height, {10, 20, 30});
+    EXPECT_EQ(differing(canvas_picture(browser)), 0u) << "the page loaded anew";
 }
 
 // A page platform's shared Chromium, as its fixture starts it in `folder`;

@@ -11,6 +11,10 @@ namespace {
 // Where the pointer steers the fist for a slam: any height does.
 constexpr int slam_pointer_y = 100;
 
+// The game draws a frame each pause: a look sooner sees the last one again,
+// and costs a page's browser the copy of its canvas.
+constexpr std::chrono::milliseconds frame_look_interval{frame_pause_ms};
+
 std::string placement_text(const FramePlacement& f)
 {
     return "arm at (" + std::to_string(f.arm_x) + ", " + std::to_string(f.arm_y) + "), " +
@@ -107,19 +111,20 @@ std::string PlayedGame::platform_note() const
             const std::optional<Point> corner = find_game_area(view.screenshot());
             return (corner && corner->x == 0 && corner->y == 0) || has_ended();
         },
-        start_up_deadline);
+        start_up_deadline, frame_look_interval);
     if (placed && !ended.exited && ended.signal == 0)
         view.move_pointer(game_centre_x, game_centre_y);
     std::optional<FramePlacement> last;
     const int arm_x = game_centre_x - pointer_offset;
-    const bool seen = placed && wait_until([&] {
+    const auto under_the_pointer = [&] {
         last = read_frame(view.screenshot(), pictures, arm_x);
         if (last && last->arm_x == arm_x) {
             shown = *last;
             return true;
         }
         return has_ended();
-    });
+    };
+    const bool seen = placed && wait_until(under_the_pointer, condition_deadline, frame_look_interval);
     if (ended.exited || ended.signal != 0)
         return ::testing::AssertionFailure() << "the game ended before its first frame: it " << describe(ended)
                                              << "; it said: '" << view.output() << "'" << platform_note();
@@ -146,7 +151,7 @@ std::string PlayedGame::platform_note() const
             }
             return false;
         },
-        deadline);
+        deadline, frame_look_interval);
     if (seen)
         return ::testing::AssertionSuccess() << "the frame showed " << placement_text(shown);
     return ::testing::AssertionFailure() << "no such frame within " << seconds_text(deadline)

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds poll_interval{15};
 // Where a child's inherited descriptors are parked while its own are laid out.
 constexpr int parking_fd = 100;
 // Far more than a child of ours ever inherits, for kernels without close_range.
@@ -100,7 +99,8 @@ std::string joined(const std::vector<std::string>& command)
 
 }  // namespace
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline)
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline,
+                std::chrono::milliseconds interval)
 {
     const auto give_up = Clock::now() + deadline;
     while (true) {
@@ -108,7 +108,7 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds dea
             return true;
         if (Clock::now() > give_up)
             return false;
-        std::this_thread::sleep_for(poll_interval);
+        std::this_thread::sleep_for(interval);
     }
 }
 

@@ -27,8 +27,13 @@ constexpr std::chrono::seconds start_up_deadline{120};
 // How long a child asked to end may take before it is killed.
 constexpr std::chrono::seconds ending_grace{5};
 
-// Polls `done` until it holds or the deadline passes; true if it held.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = condition_deadline);
+// How often a wait looks again, unless it says otherwise.
+constexpr std::chrono::milliseconds poll_interval{15};
+
+// Polls `done` every `interval` until it holds or the deadline passes; true
+// if it held.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = condition_deadline,
+                std::chrono::milliseconds interval = poll_interval);
 
 // "20 s", "0.5 s": a deadline as a failure message says it.
 std::string seconds_text(std::chrono::milliseconds duration);

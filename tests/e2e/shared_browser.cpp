@@ -19,7 +19,6 @@ namespace {
 // profile once it listens: a first start makes the profile, which is
 // slower, and beside a full test run any start is.
 constexpr std::chrono::seconds listening_deadline = start_up_deadline;
-constexpr std::chrono::milliseconds poll_interval{50};
 constexpr int usage_status = 2;
 
 std::string endpoint_file(const std::string& folder) { return folder + "/endpoint"; }
