@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test (as root, or as
-# a user with sudo: the Debian roots and the install tests need root): the
-# whole suite on a normal build, with the soak beside it, then side by side a
-# minute of the picture fuzzer, the tests of what that build makes again
-# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a second
-# build of the release, which must give the same bytes as the first. Where
+# a user with sudo: the Debian roots and the install tests need root): it
+# builds the tests, the picture fuzzer and the tests of what that build makes
+# with AddressSanitizer and UndefinedBehaviorSanitizer; runs the whole suite
+# on the normal build, with the soak of each build beside it; then side by
+# side a minute of the fuzzer, the other sanitized tests, and a second build
+# of the release, which must give the same bytes as the first. Where
 # the tree is its last commit (as in CI), the suite's first test builds the
 # release of that commit, and every platform plays the release's own files
 # end to end; elsewhere each platform's build script builds what the tree
@@ -20,7 +21,8 @@ jobs=$(nproc)
 # Every suite's JUnit file; whatever happens, the command ends by listing
 # what each skipped and why.
 build="$root/build-test" fuzz="$root/build-fuzz" sanitized="$root/build-sanitize"
-junit=("$build/junit.xml" "$build/junit-soak.xml" "$fuzz/junit.xml" "$sanitized/junit.xml" "$build/junit-release.xml")
+junit=("$build/junit.xml" "$build/junit-soak.xml" "$fuzz/junit.xml" "$sanitized/junit.xml"
+       "$sanitized/junit-soak.xml" "$build/junit-release.xml")
 # Each part's wall time, as PART BEGAN ENDED lines in seconds since the
 # command started, which the summary shows with the slowest tests.
 parts="$build/parts.tsv"
@@ -54,14 +56,16 @@ failed=()
 logs="$build/beside"
 rm -rf "$logs"
 mkdir -p "$logs"
-steps=(soak fuzzer sanitized release)
+steps=(soak sanitized_soak fuzzer sanitized release)
 declare -A title=(
   [soak]="the soak: minutes of random play"
+  [sanitized_soak]="the soak again, built with AddressSanitizer and UndefinedBehaviorSanitizer"
   [fuzzer]="the picture fuzzer, for a minute"
   [sanitized]="every test of what this build makes, built with AddressSanitizer and UndefinedBehaviorSanitizer"
   [release]="the release of the last commit, built twice: the same bytes")
 declare -A pid began_at
-declare -A part_name=([soak]="the soak" [fuzzer]="the fuzzer" [sanitized]="the sanitizer suite"
+declare -A part_name=([soak]="the soak" [sanitized_soak]="the sanitized soak" [fuzzer]="the fuzzer"
+                      [sanitized]="the sanitizer suite"
                       [release]="the release, built twice")
 # Each in a session of its own, so that an interrupted command ends them
 # with all they started: a shell's background commands ignore Ctrl+C. Each
@@ -96,12 +100,37 @@ else
   echo "== the suite plays what the tree holds; the release of the last commit is built twice after it"
 fi
 
-echo "== build and run every test, the soak beside the rest $(at)"
-built=yes
+echo "== build every test, the fuzzer, and every test again with AddressSanitizer and UndefinedBehaviorSanitizer $(at)"
 began=$SECONDS
+built=no
 if cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON "${through_ccache[@]}" &&
    cmake --build "$build" -j "$jobs"; then
   part "the build" "$began"
+  built=yes
+else
+  failed+=("the suite's build")
+fi
+# Built before the first suite, so that the sanitized soak plays its
+# minutes beside it rather than after everything else.
+began=$SECONDS
+sanitizers_built=no
+if cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DMORDAVEX_FUZZ=ON -DMORDAVEX_BUILD_TESTS=OFF \
+     "${through_ccache[@]}" &&
+   cmake --build "$fuzz" -j "$jobs" --target fuzz_picture &&
+   cmake -S "$root" -B "$sanitized" -DMORDAVEX_BUILD_TESTS=ON -DMORDAVEX_SANITIZE=ON "${through_ccache[@]}" &&
+   cmake --build "$sanitized" -j "$jobs"; then
+  part "the fuzzer's and the sanitizers' builds" "$began"
+  sanitizers_built=yes
+else
+  failed+=("the fuzzer's and the sanitizers' builds")
+fi
+
+if [ "$sanitizers_built" = yes ]; then
+  beside sanitized_soak ctest --test-dir "$sanitized" --output-on-failure -R '^soak$' \
+    --output-junit "$sanitized/junit-soak.xml"
+fi
+if [ "$built" = yes ]; then
+  echo "== run every test, both soaks beside them $(at)"
   beside soak ctest --test-dir "$build" --output-on-failure -R '^soak$' --output-junit "$build/junit-soak.xml"
   began=$SECONDS
   status=0
@@ -109,36 +138,24 @@ if cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON "${through_ccache[@]}"
     status=$?
   part "the first suite" "$began"
   [ "$status" -eq 0 ] || failed+=("the suite (status $status)")
-else
-  built=no
-  failed+=("the suite's build")
 fi
 unset MORDAVEX_TEST_RELEASE
 
 echo "== the release's second build begins $(at)"
 beside release "$root/tests/release/reproducible.sh" --junit "$build/junit-release.xml" "${release_first[@]}" "$root"
 
-echo "== build the fuzzer, and every test again with AddressSanitizer and UndefinedBehaviorSanitizer $(at)"
-# The Windows exe, the page, the packages and the games of other
-# architectures and releases come from their own build scripts, never with
-# the sanitizers: the first suite has played them already.
-# The test tree names their tests (own_build.regex, and the label own_build);
-# the builds and Wine's prefixes have labels of their own.
-not_sanitized_labels='^(build|own_build|wine)$'
-began=$SECONDS
-if cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DMORDAVEX_FUZZ=ON -DMORDAVEX_BUILD_TESTS=OFF \
-     "${through_ccache[@]}" &&
-   cmake --build "$fuzz" -j "$jobs" --target fuzz_picture &&
-   cmake -S "$root" -B "$sanitized" -DMORDAVEX_BUILD_TESTS=ON -DMORDAVEX_SANITIZE=ON "${through_ccache[@]}" &&
-   cmake --build "$sanitized" -j "$jobs"; then
-  part "the fuzzer's and the sanitizers' builds" "$began"
+if [ "$sanitizers_built" = yes ]; then
   echo "== the fuzzer and the sanitizer suite begin $(at)"
+  # The Windows exe, the page, the packages and the games of other
+  # architectures and releases come from their own build scripts, never with
+  # the sanitizers: the first suite has played them already.
+  # The test tree names their tests (own_build.regex, and the label own_build);
+  # the builds and Wine's prefixes have labels of their own.
+  not_sanitized_labels='^(build|own_build|wine)$'
   beside fuzzer ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml"
   beside sanitized ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" -LE "$not_sanitized_labels" \
-    -E "$(cat "$sanitized/tests/own_build.regex")" \
+    -E "$(cat "$sanitized/tests/own_build.regex")|^soak$" \
     --output-junit "$sanitized/junit.xml"
-else
-  failed+=("the fuzzer's and the sanitizers' builds")
 fi
 for step in "${steps[@]}"; do
   [ -n "${pid[$step]:-}" ] || continue
