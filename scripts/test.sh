@@ -4,14 +4,13 @@
 # builds the tests, the picture fuzzer and the tests of what that build makes
 # with AddressSanitizer and UndefinedBehaviorSanitizer; runs the whole suite
 # on the normal build, with the soak of each build beside it; then side by
-# side a minute of the fuzzer and the other sanitized tests. The release is
-# built twice, and must give the same bytes both times. Where the tree is
-# its last commit (as in CI), the suite's first test builds the release of
-# that commit, every platform plays the release's own files end to end, and
-# another test of the suite builds it again once the first is done;
-# elsewhere each platform's build script builds what the tree holds first (a
-# CTest fixture), and the release of the last commit is built twice after
-# the suite, beside the fuzzer. Every suite runs whatever an earlier one did; the
+# side a minute of the fuzzer, the other sanitized tests, and a second build
+# of the release, which must give the same bytes as the first. Where
+# the tree is its last commit (as in CI), the suite's first test builds the
+# release of that commit, and every platform plays the release's own files
+# end to end; elsewhere each platform's build script builds what the tree
+# holds first (a CTest fixture), and the release of the last commit is built
+# twice to be compared. Every suite runs whatever an earlier one did; the
 # command ends by listing every skipped and failed test, and fails if any
 # suite did.
 set -euo pipefail
@@ -51,8 +50,9 @@ at() { echo "(at $SECONDS s)"; }
 
 failed=()
 # The rest side by side with what runs in the foreground: the soaks and the
-# fuzzer take their minutes whatever else runs, and mostly wait. Each writes
-# its own log, shown whole once all have ended.
+# fuzzer take their minutes whatever else runs, and mostly wait; the second
+# release build compares bytes once the first suite has built the first.
+# Each writes its own log, shown whole once all have ended.
 logs="$build/beside"
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -89,11 +89,12 @@ trap 'end_beside; exit 143' TERM
 
 # The tests play the release's own files where the release can be built:
 # a tree that is its last commit, and root for its Debian roots.
-release_in_suite=no
+release_first=()
 if [ -z "$(git -C "$root" status --porcelain 2>/dev/null || echo dirty)" ] && [ "$(id -u)" -eq 0 ]; then
   export MORDAVEX_TEST_RELEASE=yes
-  release_in_suite=yes
-  echo "== the tree is its last commit: the suite builds its release first, plays its files, and builds it again"
+  release_first=(--first "$build/tests/output")
+  part_name[release]="the release's second build"
+  echo "== the tree is its last commit: the suite builds its release first, and plays its files"
 else
   unset MORDAVEX_TEST_RELEASE
   echo "== the suite plays what the tree holds; the release of the last commit is built twice after it"
@@ -140,11 +141,8 @@ if [ "$built" = yes ]; then
 fi
 unset MORDAVEX_TEST_RELEASE
 
-# Where the suite built its release, its second build was one of its tests.
-if [ "$release_in_suite" = no ]; then
-  echo "== the release of the last commit, built twice, begins $(at)"
-  beside release "$root/tests/release/reproducible.sh" --junit "$build/junit-release.xml" "$root"
-fi
+echo "== the release's second build begins $(at)"
+beside release "$root/tests/release/reproducible.sh" --junit "$build/junit-release.xml" "${release_first[@]}" "$root"
 
 if [ "$sanitizers_built" = yes ]; then
   echo "== the fuzzer and the sanitizer suite begin $(at)"
