@@ -1,4 +1,5 @@
 // The shipped pictures fit the layout and key cleanly on both SDL builds.
+#include "checkout_paths.h"
 #include "scene.h"
 #include "sdl_fixture.h"
 
@@ -32,7 +33,7 @@ bool greenish(Uint8 r, Uint8 g, Uint8 b) { return g > 150 && g > r + 60 && g > b
 TEST_P(Shipped, HasTheLayoutSizeAndAFringeFreeKey)
 {
     const ShippedPicture p = GetParam();
-    const std::string path = std::filesystem::path(SHIPPED_IMG_DIR).parent_path().string() + "/" + p.file;
+    const std::string path = std::filesystem::path(shipped_img_dir).parent_path().string() + "/" + p.file;
     SDL_Surface* image = SDL_LoadBMP(path.c_str());
     ASSERT_NE(image, nullptr) << SDL_GetError();
     EXPECT_EQ(image->w, p.width);

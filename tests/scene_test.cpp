@@ -1,4 +1,5 @@
 // Frames are composed layer by layer, with pure green see-through in sprites.
+#include "checkout_paths.h"
 #include "scene.h"
 #include "sdl_fixture.h"
 
@@ -130,13 +131,13 @@ TEST_F(SdlGame, LayoutIsSetWhenThePicturesLoad)
 
 TEST_F(SdlGame, ShippedPicturesKeyAndLayerInTheFormatsTheyAreStoredIn)
 {
-    const std::string img = SHIPPED_IMG_DIR;
+    const std::string img = shipped_img_dir;
     const std::string root = std::filesystem::path(img).parent_path().string() + "/";
     TestPictures shipped{read_bitmap_file(root + background_path), read_bitmap_file(root + arm_path),
                          read_bitmap_file(root + head_path), read_bitmap_file(root + table_path),
                          read_bitmap_file(root + table_smashed_path)};
     ASSERT_EQ(shipped.arm.width, 200);
-    std::filesystem::current_path(std::filesystem::path(SHIPPED_IMG_DIR).parent_path());
+    std::filesystem::current_path(std::filesystem::path(shipped_img_dir).parent_path());
     free_sprites(state);
     ASSERT_TRUE(load_sprites(state));
 

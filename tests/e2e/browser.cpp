@@ -2,6 +2,7 @@
 // WebSocket to a Chromium the tests share), and a static file server for
 // the page: what the browser launcher stands on.
 #include "browser.h"
+#include "checkout_paths.h"
 
 #include "frames.h"
 
@@ -396,7 +397,7 @@ FileServer::FileServer(const std::string& folder, Caching caching, Encoding enco
         failure = std::string("no pipe for the file server: ") + strerror(errno);
         return;
     }
-    std::vector<std::string> command{MORDAVEX_PYTHON, "-u", MORDAVEX_FILE_SERVER, folder};
+    std::vector<std::string> command{python_interpreter, "-u", file_server_script, folder};
     if (caching == Caching::ten_minutes)
         command.insert(command.end(), {"--max-age", std::to_string(ten_minutes_in_seconds)});
     if (encoding == Encoding::gzip)

@@ -2,6 +2,7 @@
 // what it wrote; every wait ends at its deadline; nothing a test started
 // outlives it; Wine's own lines are told from the game's.
 #include "browser.h"
+#include "checkout_paths.h"
 #include "frames.h"
 #include "launcher.h"
 #include "shortcut.h"
@@ -208,16 +209,16 @@ struct SharedChromium {
 
     explicit SharedChromium(const std::string& in)
         : folder(in + "/chromium"),
-          started(run_command({MORDAVEX_SHARED_BROWSER, "start", folder}, {}, 60s))
+          started(run_command({shared_browser_program, "start", folder}, {}, 60s))
     {
         endpoint = read_devtools_endpoint(folder + "/endpoint");
     }
     ~SharedChromium()
     {
         if (endpoint && !ended(endpoint->pid))
-            run_command({MORDAVEX_SHARED_BROWSER, "stop", folder});
+            run_command({shared_browser_program, "stop", folder});
     }
-    ::testing::AssertionResult stop() { return run_command({MORDAVEX_SHARED_BROWSER, "stop", folder}); }
+    ::testing::AssertionResult stop() { return run_command({shared_browser_program, "stop", folder}); }
 };
 
 // Two tests side by side in the shared browser: each talks to its own tab
