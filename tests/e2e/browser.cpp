@@ -433,6 +433,10 @@ std::vector<std::string> chromium_command(const std::string& profile_folder, con
             "--disable-extensions", "--mute-audio", remote_debugging,
             // A page in a tab the player has left plays at its own pace.
             "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+            // Each browser context (one a test) would load the address bar's
+            // pop-ups, web pages of their own that headless Chromium never
+            // shows: 1.2 s of CPU a test, the page itself about 0.6 s.
+            "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,WebUIOmniboxFullPopup",
             "--user-data-dir=" + profile_folder, "about:blank"};
 }
 
