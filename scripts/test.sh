@@ -16,6 +16,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+# The first suite's tests wait for frames, windows and mirrors between
+# their work: one test more than there are cores keeps the cores busy.
+suite_jobs=$((jobs + 1))
 "$root/scripts/install-deps.sh" test
 
 # Every suite's JUnit file; whatever happens, the command ends by listing
@@ -134,7 +137,7 @@ if [ "$built" = yes ]; then
   beside soak ctest --test-dir "$build" --output-on-failure -R '^soak$' --output-junit "$build/junit-soak.xml"
   began=$SECONDS
   status=0
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^soak$' --output-junit "$build/junit.xml" ||
+  ctest --test-dir "$build" --output-on-failure -j "$suite_jobs" -E '^soak$' --output-junit "$build/junit.xml" ||
     status=$?
   part "the first suite" "$began"
   [ "$status" -eq 0 ] || failed+=("the suite (status $status)")
