@@ -20,7 +20,7 @@ SplitOutput split_output(const std::function<SplitOutput(const std::string&)>& s
 
 
 // The test's own X screen, for a kind that shows the game in a window.
-::testing::AssertionResult start_x_server(Session& session, int width, int height);
+::testing::AssertionResult start_x_server(Session& session, int width, int height, OpenGL opengl);
 
 // Starts `command` on the test's X screen, with the session's environment
 // and the test's.

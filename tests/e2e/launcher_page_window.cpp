@@ -192,7 +192,7 @@ Launcher make_windowed_page_launcher(const Settings& settings)
         session.environment["XDG_CONFIG_HOME"] = home + "/.config";
         session.environment["XDG_CACHE_HOME"] = home + "/.cache";
         session.environment["XDG_DATA_HOME"] = home + "/.local/share";
-        return start_x_server(session, page_screen_width, page_screen_height);
+        return start_x_server(session, page_screen_width, page_screen_height, OpenGL::offered);
     };
     const auto split = launcher.driver.split;
     launcher.driver.start = [hidden, split](Session& session, const Environment& given, GameView& view) {

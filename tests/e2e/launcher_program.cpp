@@ -14,6 +14,7 @@ namespace {
 struct ProgramData {
     std::vector<std::string> command;
     Environment environment;
+    OpenGL opengl;  // SDL2 draws with it when the player asks; classic SDL never does
 };
 
 // What a way of running the program works out from the settings.
@@ -148,11 +149,12 @@ Launcher make_program_launcher(const Settings& settings)
 #endif
     launcher.unavailable = run.unavailable;
     launcher.offers.program = run.facts;
-    const auto data = std::make_shared<const ProgramData>(ProgramData{run.command, run.environment});
+    const auto data = std::make_shared<const ProgramData>(ProgramData{
+        run.command, run.environment, run.facts.sdl_over_sdl2 ? OpenGL::offered : OpenGL::left_out});
     const Capabilities can = launcher.can;
     launcher.driver.ready = [data](Session& session) {
         session.environment = data->environment;
-        return start_x_server(session, desktop_screen_width, desktop_screen_height);
+        return start_x_server(session, desktop_screen_width, desktop_screen_height, data->opengl);
     };
     launcher.driver.start = [data, can](Session& session, const Environment& given, GameView& view) {
         start_on_x(session, data->command, given);

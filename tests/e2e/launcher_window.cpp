@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-::testing::AssertionResult start_x_server(Session& session, int width, int height)
+::testing::AssertionResult start_x_server(Session& session, int width, int height, OpenGL opengl)
 {
-    session.server.emplace(width, height);
+    session.server.emplace(width, height, opengl);
     if (!session.server->running())
         return ::testing::AssertionFailure() << session.server->failure;
     return ::testing::AssertionSuccess();

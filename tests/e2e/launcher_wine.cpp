@@ -156,7 +156,8 @@ Launcher make_wine_launcher(const Settings& settings)
             run_command({data->make_prefix, "copy", data->prefix_template, prefix}, {}, prefix_copy_deadline);
         if (!copied)
             return copied;
-        return start_x_server(session, desktop_screen_width, desktop_screen_height);
+        // The Windows game's SDL is classic SDL 1.2.
+        return start_x_server(session, desktop_screen_width, desktop_screen_height, OpenGL::left_out);
     };
     const Capabilities can = launcher.can;
     const auto split = launcher.driver.split;

@@ -20,16 +20,19 @@ constexpr int display_number_fd = 3;  // Xvfb's -displayfd, in its own descripto
 // X errors (a window that went away between two calls) must not end the test.
 static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-XServer::XServer(int screen_width, int screen_height)
+XServer::XServer(int screen_width, int screen_height, OpenGL opengl)
 {
     int number_pipe[2];
     if (pipe2(number_pipe, O_CLOEXEC) != 0) {
         failure = std::string("no pipe for Xvfb: ") + strerror(errno);
         return;
     }
-    process.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(display_number_fd), "-screen",
-                                             "0", std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24", "-nolisten", "tcp", "-noreset"},
-                    std::map<std::string, std::string>{}, std::string{},
+    std::vector<std::string> command{"Xvfb", "-displayfd", std::to_string(display_number_fd), "-screen", "0",
+                                     std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24",
+                                     "-nolisten", "tcp", "-noreset"};
+    if (opengl == OpenGL::left_out)
+        command.insert(command.end(), {"-extension", "GLX"});
+    process.emplace(command, std::map<std::string, std::string>{}, std::string{},
                     std::vector<std::pair<int, int>>{{display_number_fd, number_pipe[1]}});
     close(number_pipe[1]);
     // Xvfb writes the display number it chose once it is ready for clients.

@@ -19,6 +19,11 @@ constexpr const char* game_title = window_title;
 constexpr int desktop_screen_width = 1024;
 constexpr int desktop_screen_height = 768;
 
+// Whether the X server offers OpenGL (GLX). Without it, Xvfb loads no Mesa
+// and starts on less than half the CPU: enough for a game on classic
+// SDL 1.2, which never draws with OpenGL; SDL2 and browsers may.
+enum class OpenGL { offered, left_out };
+
 // An Xvfb server on a display number it picks itself; stopped when destroyed.
 struct XServer {
     std::optional<ChildProcess> process;
@@ -26,7 +31,8 @@ struct XServer {
     Display* display = nullptr;
     std::string failure;  // why it is not running, when it is not
 
-    explicit XServer(int screen_width = desktop_screen_width, int screen_height = desktop_screen_height);
+    explicit XServer(int screen_width = desktop_screen_width, int screen_height = desktop_screen_height,
+                     OpenGL opengl = OpenGL::offered);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
