@@ -20,18 +20,9 @@ export NODE_PATH=/usr/share/nodejs
 output=${MORDAVEX_OUTPUT_DIR:-$root}
 build="$output/build-web"
 sdl=$("$root/web/build-sdl.sh")
-# The Closure compiler, which shrinks the page's JavaScript, comes from the
-# npm registry, pinned by web/closure/'s lockfile; installed again only when
-# that changes.
-closure="$build/closure"
-mkdir -p "$closure"
-if ! cmp -s "$root/web/closure/package-lock.json" "$closure/installed-lock.json"; then
-  cp "$root/web/closure/package.json" "$root/web/closure/package-lock.json" "$closure/"
-  (cd "$closure" && npm ci --no-audit --no-fund --loglevel=error)
-  cp "$closure/package-lock.json" "$closure/installed-lock.json"
-fi
+closure=$("$root/web/install-closure.sh")
 emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DMORDAVEX_WEB_SDL="$sdl" \
-  -DMORDAVEX_CLOSURE_COMPILER="$closure/node_modules/.bin/google-closure-compiler" >/dev/null
+  -DMORDAVEX_CLOSURE_COMPILER="$closure" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 out="$output/dist/web"
