@@ -73,13 +73,17 @@ declare -A part_name=([soak]="the soak" [sanitized_soak]="the sanitized soak" [f
 # Each in a session of its own, so that an interrupted command ends them
 # with all they started: a shell's background commands ignore Ctrl+C. Each
 # notes when it ended (STEP.ended, the epoch's seconds), which the loop that
-# waits for them, one after the other, cannot tell.
+# waits for them, one after the other, cannot tell, and how (STEP.status):
+# a run starts more processes than there are process numbers, and `wait`
+# may have forgotten one that ended long before ("not a child of this
+# shell", status 127), so the loop waits for its session to end instead.
 beside() {  # STEP COMMAND...
   local step=$1
   shift
   began_at[$step]=$SECONDS
-  setsid bash -c '"${@:2}"; status=$?; date +%s >"$1"; exit "$status"' beside "$logs/$step.ended" "$@" \
-    >"$logs/$step" 2>&1 &
+  rm -f "$logs/$step.ended" "$logs/$step.status"
+  setsid bash -c '"${@:3}"; status=$?; date +%s >"$1"; echo "$status" >"$2"; exit "$status"' \
+    beside "$logs/$step.ended" "$logs/$step.status" "$@" >"$logs/$step" 2>&1 &
   pid[$step]=$!
 }
 started_epoch=$(( $(date +%s) - SECONDS ))
@@ -162,14 +166,15 @@ if [ "$sanitizers_built" = yes ]; then
 fi
 for step in "${steps[@]}"; do
   [ -n "${pid[$step]:-}" ] || continue
-  status=0
-  wait "${pid[$step]}" || status=$?
+  wait "${pid[$step]}" ||
+    while [ ! -e "$logs/$step.status" ] && kill -0 -- "-${pid[$step]}" 2>/dev/null; do sleep 1; done
+  status=$(cat "$logs/$step.status" 2>/dev/null || echo "none: it ended before it could say")
   ended=$SECONDS
   [ ! -s "$logs/$step.ended" ] || ended=$(( $(cat "$logs/$step.ended") - started_epoch ))
   printf '%s\t%s\t%s\n' "${part_name[$step]}" "${began_at[$step]}" "$ended" >>"$parts"
   echo "== ${title[$step]}, ended by $(at)"
   cat "$logs/$step"
-  [ "$status" -eq 0 ] || failed+=("$step (status $status)")
+  [ "$status" = 0 ] || failed+=("$step (status $status)")
 done
 
 echo "== dist/ as the tests found it"
