@@ -74,9 +74,9 @@ declare -A part_name=([soak]="the soak" [sanitized_soak]="the sanitized soak" [f
 # with all they started: a shell's background commands ignore Ctrl+C. Each
 # notes when it ended (STEP.ended, the epoch's seconds), which the loop that
 # waits for them, one after the other, cannot tell, and how (STEP.status):
-# a run starts more processes than there are process numbers, and `wait`
-# may have forgotten one that ended long before ("not a child of this
-# shell", status 127), so the loop waits for its session to end instead.
+# in a run of tens of thousands of processes, `wait` once answered "not a
+# child of this shell" (status 127) for both soaks, which had passed long
+# before, so the loop waits for a step's session to end and reads that.
 beside() {  # STEP COMMAND...
   local step=$1
   shift
