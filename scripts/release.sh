@@ -45,18 +45,66 @@ for suite in $("$platforms" releases packages); do
 done
 read -ra download_arches <<< "$("$platforms" arches downloads)"
 rm -rf "$dist"
-"$root/scripts/build-deb.sh"
-for arch in "${other_arches[@]}"; do
-  "$root/scripts/build-deb.sh" --arch "$arch"
+# Each download's build is its script with its options (the architectures
+# and releases are single words, as linux/platforms names them), the
+# longest first, so that no long one is left to end the release alone.
+builds=("build-web.sh" "build-deb.sh")
+for suite in "${other_suites[@]}"; do builds+=("build-deb.sh --suite $suite"); done
+for arch in "${other_arches[@]}"; do builds+=("build-deb.sh --arch $arch"); done
+builds+=("build-windows.sh")
+for arch in "${download_arches[@]}"; do builds+=("build-linux.sh --arch $arch"); done
+
+# The builds share nothing but the caches, which hold an entry for whoever
+# makes it, and write files of their own into dist/: as many run at once
+# as there are cores, since each spends much of its time in one process
+# (a root's tools, lintian, the Closure compiler). Each writes its own log,
+# shown when it ends; the first to fail ends the others, and its log is the
+# last word.
+at_once=$(nproc)
+logs=$(mktemp -d)
+declare -A running=()  # pid: the build's number
+began=()
+end_builds() {
+  local pid
+  for pid in "${!running[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  wait || true
+}
+trap 'end_builds; rm -rf "$logs"' EXIT
+next=0 failed=
+while [ "$next" -lt ${#builds[@]} ] || [ ${#running[@]} -gt 0 ]; do
+  while [ -z "$failed" ] && [ "$next" -lt ${#builds[@]} ] && [ ${#running[@]} -lt "$at_once" ]; do
+    read -ra words <<< "${builds[$next]}"
+    echo "== ${builds[$next]} begins ($(( next + 1 )) of ${#builds[@]})"
+    # A session of its own, so that ending it ends all it started.
+    setsid "$root/scripts/${words[0]}" "${words[@]:1}" >"$logs/$next" 2>&1 &
+    running[$!]=$next
+    began[$next]=$SECONDS
+    next=$(( next + 1 ))
+  done
+  [ ${#running[@]} -gt 0 ] || break
+  ended_pid=
+  status=0
+  wait -n -p ended_pid "${!running[@]}" || status=$?
+  if [ -z "$ended_pid" ] || [ -z "${running[$ended_pid]:-}" ]; then
+    echo "release: lost track of the builds (wait answered $status)" >&2
+    exit 1
+  fi
+  number=${running[$ended_pid]}
+  unset "running[$ended_pid]"
+  if [ "$status" -eq 0 ]; then
+    echo "== ${builds[$number]} took $(( SECONDS - began[number] )) s"
+    cat "$logs/$number"
+  elif [ -z "$failed" ]; then
+    failed=$number
+    end_builds
+    running=()
+  fi
 done
-for suite in "${other_suites[@]}"; do
-  "$root/scripts/build-deb.sh" --suite "$suite"
-done
-"$root/scripts/build-windows.sh"
-"$root/scripts/build-web.sh"
-for arch in "${download_arches[@]}"; do
-  "$root/scripts/build-linux.sh" --arch "$arch"
-done
+if [ -n "$failed" ]; then
+  cat "$logs/$failed"
+  echo "release: ${builds[$failed]} failed (its output is above)" >&2
+  exit 1
+fi
 
 echo "== the sources and the page"
 # The sources' tarball is the source package's upstream tarball, as its build lists it.
@@ -68,7 +116,7 @@ for arch in "${download_arches[@]}"; do made+=("linux-$arch"); done
 orig=$(made_files "$dist" "${made[0]}" | grep -x 'mordavex_.*\.orig\.tar\.gz')
 cp "$dist/$orig" "$dist/mordavex-$version.tar.gz"
 stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
+trap 'rm -rf "$stage" "$logs"' EXIT
 cp -r "$dist/web" "$stage/mordavex-$version-web"
 "$root/scripts/pack-zip.sh" "$stage" "mordavex-$version-web" "$dist/mordavex-$version-web.zip"
 
