@@ -261,28 +261,33 @@ void note_event(Browser& browser, const std::string& message)
 // row a big-endian u16 y, x and count, then count pixels. Otherwise (a test's
 // first look, a page loaded since): "NAME whole BASE64". The game draws on
 // the canvas from its worker, so the page sees what it shows as any picture:
-// copied onto a canvas of its own.
+// copied onto a canvas of its own, kept from look to look with a context
+// made for reading (a new one each look cost the page's main thread some
+// 10 ms more, twenty times a second), and compared a pixel at a time.
 std::string read_canvas_since(const std::string& held_name)
 {
-    return "(() => { const copy = document.createElement('canvas'); copy.width = 640; copy.height = 480;"
-           " const context = copy.getContext('2d'); context.drawImage(document.getElementById('canvas'), 0, 0);"
-           " const d = context.getImageData(0, 0, 640, 480).data; const rgb = new Uint8Array(640 * 480 * 3);"
-           " for (let i = 0, j = 0; i < d.length; i += 4, j += 3) { rgb[j] = d[i]; rgb[j + 1] = d[i + 1];"
-           "   rgb[j + 2] = d[i + 2]; }"
+    return "(() => { let copy = window.mordavexTestsCopy; if (!copy) { const canvas = document.createElement('canvas');"
+           "   canvas.width = 640; canvas.height = 480;"
+           "   copy = window.mordavexTestsCopy = canvas.getContext('2d', { willReadFrequently: true }); }"
+           " copy.clearRect(0, 0, 640, 480); copy.drawImage(document.getElementById('canvas'), 0, 0);"
+           " const bytes = copy.getImageData(0, 0, 640, 480).data; const pixels = new Uint32Array(bytes.buffer);"
            " const held = window.mordavexTestsCanvas;"
            " const name = Math.random().toString(36).slice(2) + Date.now().toString(36);"
-           " window.mordavexTestsCanvas = { name, rgb };"
-           " const text = bytes => { let t = ''; for (let i = 0; i < bytes.length; i += 8192)"
-           "   t += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192)); return btoa(t); };"
-           " if (!held || held.name !== " + json_string(held_name) + ") return name + ' whole ' + text(rgb);"
-           " const out = new Uint8Array(rgb.length + 480 * 6); let o = 0;"
-           " for (let y = 0; y < 480; ++y) { const row = y * 1920; let first = 0, last = 639;"
-           "   const same = x => rgb[row + 3 * x] === held.rgb[row + 3 * x] &&"
-           "     rgb[row + 3 * x + 1] === held.rgb[row + 3 * x + 1] && rgb[row + 3 * x + 2] === held.rgb[row + 3 * x + 2];"
-           "   while (first < 640 && same(first)) ++first; if (first === 640) continue;"
-           "   while (same(last)) --last; const count = last - first + 1;"
-           "   for (const v of [y, first, count]) { out[o++] = v >> 8; out[o++] = v & 255; }"
-           "   out.set(rgb.subarray(row + 3 * first, row + 3 * (last + 1)), o); o += 3 * count; }"
+           " window.mordavexTestsCanvas = { name, pixels };"
+           " const rgb = (out, o, from, to) => { for (let i = 4 * from; i < 4 * to; i += 4) {"
+           "   out[o++] = bytes[i]; out[o++] = bytes[i + 1]; out[o++] = bytes[i + 2]; } return o; };"
+           " const text = data => { let t = ''; for (let i = 0; i < data.length; i += 8192)"
+           "   t += String.fromCharCode.apply(null, data.subarray(i, i + 8192)); return btoa(t); };"
+           " if (!held || held.name !== " + json_string(held_name) + ") {"
+           "   const whole = new Uint8Array(640 * 480 * 3); rgb(whole, 0, 0, 640 * 480);"
+           "   return name + ' whole ' + text(whole); }"
+           " const out = new Uint8Array(640 * 480 * 3 + 480 * 6); let o = 0;"
+           " for (let y = 0; y < 480; ++y) { const row = y * 640; let first = 0, last = 639;"
+           "   while (first < 640 && pixels[row + first] === held.pixels[row + first]) ++first;"
+           "   if (first === 640) continue;"
+           "   while (pixels[row + last] === held.pixels[row + last]) --last;"
+           "   for (const v of [y, first, last - first + 1]) { out[o++] = v >> 8; out[o++] = v & 255; }"
+           "   o = rgb(out, o, row + first, row + last + 1); }"
            " return name + ' rows ' + text(out.subarray(0, o)); })()";
 }
 
