@@ -59,50 +59,63 @@ for arch in "${download_arches[@]}"; do builds+=("build-linux.sh --arch $arch");
 # as there are cores, since each spends much of its time in one process
 # (a root's tools, lintian, the Closure compiler). Each writes its own log,
 # shown when it ends; the first to fail ends the others, and its log is the
-# last word.
+# last word. Each says how it ended on a pipe the release reads: bash's
+# `wait -n` never reports a job that ended before it was called, so a build
+# that failed at once would go unseen until the others ended.
 at_once=$(nproc)
 logs=$(mktemp -d)
+mkfifo "$logs/ended"
+exec {ended}<>"$logs/ended"
 declare -A running=()  # pid: the build's number
-began=()
+pid_of=() began=()
 end_builds() {
   local pid
   for pid in "${!running[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
   wait || true
 }
 trap 'end_builds; rm -rf "$logs"' EXIT
+# Sets `number` and `status` to those of the next build to end: from its
+# word, or, for one whose process is gone without a word, "none".
+next_ended() {
+  local pid
+  while ! read -r -t 10 -u "$ended" number status; do
+    for pid in "${!running[@]}"; do
+      kill -0 "$pid" 2>/dev/null && continue
+      # Its word may have come just now.
+      read -r -t 1 -u "$ended" number status && return
+      number=${running[$pid]} status="none: it ended without a word"
+      return
+    done
+  done
+}
 next=0 failed=
 while [ "$next" -lt ${#builds[@]} ] || [ ${#running[@]} -gt 0 ]; do
   while [ -z "$failed" ] && [ "$next" -lt ${#builds[@]} ] && [ ${#running[@]} -lt "$at_once" ]; do
     read -ra words <<< "${builds[$next]}"
     echo "== ${builds[$next]} begins ($(( next + 1 )) of ${#builds[@]})"
     # A session of its own, so that ending it ends all it started.
-    setsid "$root/scripts/${words[0]}" "${words[@]:1}" >"$logs/$next" 2>&1 &
+    setsid bash -c '"${@:3}"; echo "$1 $?" >&"$2"' build "$next" "$ended" \
+      "$root/scripts/${words[0]}" "${words[@]:1}" >"$logs/$next" 2>&1 &
     running[$!]=$next
+    pid_of[$next]=$!
     began[$next]=$SECONDS
     next=$(( next + 1 ))
   done
   [ ${#running[@]} -gt 0 ] || break
-  ended_pid=
-  status=0
-  wait -n -p ended_pid "${!running[@]}" || status=$?
-  if [ -z "$ended_pid" ] || [ -z "${running[$ended_pid]:-}" ]; then
-    echo "release: lost track of the builds (wait answered $status)" >&2
-    exit 1
-  fi
-  number=${running[$ended_pid]}
-  unset "running[$ended_pid]"
-  if [ "$status" -eq 0 ]; then
+  next_ended
+  unset "running[${pid_of[$number]}]"
+  if [ "$status" = 0 ]; then
     echo "== ${builds[$number]} took $(( SECONDS - began[number] )) s"
     cat "$logs/$number"
   elif [ -z "$failed" ]; then
-    failed=$number
+    failed=$number failed_status=$status
     end_builds
     running=()
   fi
 done
 if [ -n "$failed" ]; then
   cat "$logs/$failed"
-  echo "release: ${builds[$failed]} failed (its output is above)" >&2
+  echo "release: ${builds[$failed]} failed (status $failed_status; its output is above)" >&2
   exit 1
 fi
 
