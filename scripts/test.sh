@@ -16,9 +16,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-# The first suite's tests wait for frames, windows and mirrors between
-# their work: one test more than there are cores keeps the cores busy.
-suite_jobs=$((jobs + 1))
+# The first suite's tests wait for frames, windows, browsers and mirrors
+# between their work: twice as many tests as there are cores keep the
+# cores busy, a load the suite is shown to hold (docs/testing.md).
+suite_jobs=$((jobs * 2))
 "$root/scripts/install-deps.sh" test
 
 # Every suite's JUnit file; whatever happens, the command ends by listing
