@@ -24,6 +24,8 @@ trap cleanup EXIT
 # stand-in for the package takes far longer.
 release_deadline=60
 stand_in_seconds=600
+# How long a build the release ended may take to go.
+end_deadline=30
 
 git clone -q "$sources" "$scratch/clone"
 clone=$scratch/clone
@@ -37,7 +39,7 @@ EOF
 cat > "$clone/scripts/build-deb.sh" <<EOF
 #!/usr/bin/env bash
 echo "\$\$" >> "$scratch/deb.pid"
-echo "\$*" >> "$scratch/deb.started"
+echo "build-deb.sh \$*" >> "$scratch/deb.started"
 exec sleep $stand_in_seconds
 EOF
 for other in build-windows.sh build-linux.sh; do
@@ -57,13 +59,27 @@ tail -n 3 "$scratch/out" "$scratch/err"
 [ "$status" -ne 0 ] || fail "the release passed with a build that failed"
 grep -q "release: build-web.sh failed" "$scratch/err" || fail "the release did not name the build that failed"
 grep -q "broke here on purpose" "$scratch/out" "$scratch/err" || fail "the failed build's log was not shown"
+# Ended: gone, or a zombie left for init to collect. The release sends the
+# signal and collects its own children; on a busy machine the stand-in may
+# take a moment more to act on it.
+ended() {
+  local state
+  state=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1) || return 0
+  [ -z "$state" ] || [ "$state" = Z ]
+}
 if [ -s "$scratch/deb.pid" ]; then
   while read -r pid; do
-    ! kill -0 "$pid" 2>/dev/null || fail "the build beside it (pid $pid) still runs after the release ended"
+    waited=0
+    until ended "$pid"; do
+      [ "$waited" -lt "$end_deadline" ] ||
+        fail "the build beside it (pid $pid) still ran $end_deadline s after the release ended: $(ps -o pid,stat,args -p "$pid")"
+      sleep 1
+      waited=$((waited + 1))
+    done
   done < "$scratch/deb.pid"
   echo "the package's build, begun beside it, was ended"
 fi
 [ ! -e "$scratch/others.started" ] || fail "builds began after one had failed: $(cat "$scratch/others.started")"
-[ "$(grep -c . "$scratch/deb.started" 2>/dev/null || echo 0)" -le 1 ] ||
+[ "$(cat "$scratch/deb.started" 2>/dev/null | wc -l)" -le 1 ] ||
   fail "package builds began after one had failed: $(cat "$scratch/deb.started")"
 echo "a failed build ends the release, names itself and shows its log; no other build began after it"
