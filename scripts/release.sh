@@ -59,33 +59,35 @@ for arch in "${download_arches[@]}"; do builds+=("build-linux.sh --arch $arch");
 # as there are cores, since each spends much of its time in one process
 # (a root's tools, lintian, the Closure compiler). Each writes its own log,
 # shown when it ends; the first to fail ends the others, and its log is the
-# last word. Each says how it ended on a pipe the release reads: bash's
-# `wait -n` never reports a job that ended before it was called, so a build
-# that failed at once would go unseen until the others ended.
+# last word. Each writes how it ended into a file of its own, which the
+# release looks for: bash's `wait -n` never reports a job that ended before
+# it was called, so a build that failed at once would go unseen until the
+# others ended.
 at_once=$(nproc)
+# How often the release looks for a build's end.
+look_interval=0.2
 logs=$(mktemp -d)
-mkfifo "$logs/ended"
-exec {ended}<>"$logs/ended"
 declare -A running=()  # pid: the build's number
-pid_of=() began=()
+began=()
 end_builds() {
   local pid
   for pid in "${!running[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
   wait || true
 }
 trap 'end_builds; rm -rf "$logs"' EXIT
-# Sets `number` and `status` to those of the next build to end: from its
-# word, or, for one whose process is gone without a word, "none".
+# Sets `number`, `status` and `ended_pid` to those of a build that has
+# ended: the status it wrote, or, for one whose process is gone without a
+# word, "none". The file is whole once it has its name.
 next_ended() {
-  local pid
-  while ! read -r -t 10 -u "$ended" number status; do
-    for pid in "${!running[@]}"; do
-      kill -0 "$pid" 2>/dev/null && continue
-      # Its word may have come just now.
-      read -r -t 1 -u "$ended" number status && return
-      number=${running[$pid]} status="none: it ended without a word"
-      return
+  while :; do
+    for ended_pid in "${!running[@]}"; do
+      number=${running[$ended_pid]}
+      if [ -e "$logs/$number.status" ] || ! kill -0 "$ended_pid" 2>/dev/null; then
+        status=$(cat "$logs/$number.status" 2>/dev/null || echo "none: it ended without a word")
+        return
+      fi
     done
+    sleep "$look_interval"
   done
 }
 next=0 failed=
@@ -94,16 +96,15 @@ while [ "$next" -lt ${#builds[@]} ] || [ ${#running[@]} -gt 0 ]; do
     read -ra words <<< "${builds[$next]}"
     echo "== ${builds[$next]} begins ($(( next + 1 )) of ${#builds[@]})"
     # A session of its own, so that ending it ends all it started.
-    setsid bash -c '"${@:3}"; echo "$1 $?" >&"$2"' build "$next" "$ended" \
+    setsid bash -c '"${@:2}"; echo "$?" >"$1.partial" && mv "$1.partial" "$1"' build "$logs/$next.status" \
       "$root/scripts/${words[0]}" "${words[@]:1}" >"$logs/$next" 2>&1 &
     running[$!]=$next
-    pid_of[$next]=$!
     began[$next]=$SECONDS
     next=$(( next + 1 ))
   done
   [ ${#running[@]} -gt 0 ] || break
   next_ended
-  unset "running[${pid_of[$number]}]"
+  unset "running[$ended_pid]"
   if [ "$status" = 0 ]; then
     echo "== ${builds[$number]} took $(( SECONDS - began[number] )) s"
     cat "$logs/$number"

@@ -83,7 +83,9 @@ beside() {  # STEP COMMAND...
   shift
   began_at[$step]=$SECONDS
   rm -f "$logs/$step.ended" "$logs/$step.status"
-  setsid bash -c '"${@:3}"; status=$?; date +%s >"$1"; echo "$status" >"$2"; exit "$status"' \
+  # Each file is whole once it has its name.
+  setsid bash -c '"${@:3}"; status=$?; date +%s >"$1.partial" && mv "$1.partial" "$1";
+                  echo "$status" >"$2.partial" && mv "$2.partial" "$2"; exit "$status"' \
     beside "$logs/$step.ended" "$logs/$step.status" "$@" >"$logs/$step" 2>&1 &
   pid[$step]=$!
 }
