@@ -16,7 +16,7 @@ fi
 scratch=$(mktemp -d)
 cleanup() {
   # Whatever a stand-in left running if the release failed to end it.
-  [ ! -s "$scratch/deb.pid" ] || kill "$(cat "$scratch/deb.pid")" 2>/dev/null || true
+  [ ! -s "$scratch/deb.pid" ] || xargs kill < "$scratch/deb.pid" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
