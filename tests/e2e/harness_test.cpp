@@ -465,6 +465,73 @@ TEST(GameWindowKeys, AnUnknownKeyNameIsRefused)
     EXPECT_TRUE(window.tap("space"));
 }
 
+// How many pixels of `a` differ from `b`'s, which has its size; all where the sizes differ.
+size_t pixels_differing(const Picture& a, const Picture& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return b.pixels.size();
+    size_t count = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        count += a.pixels[i] != b.pixels[i];
+    return count;
+}
+
+// Every pixel told apart from its neighbours, in every channel.
+Picture screen_test_pattern(uint8_t shift)
+{
+    Picture picture = make_picture(game_width, game_height, Rgb{});
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.at(x, y) = {static_cast<uint8_t>(x + shift), static_cast<uint8_t>(y ^ shift),
+                                static_cast<uint8_t>(x * 7 + y * 13 + shift)};
+    return picture;
+}
+
+// The screen is read exactly whether the server shares its memory or sends
+// the pixels down the connection, and each look sees it anew, at any size.
+class ScreenReading : public ::testing::TestWithParam<SharedMemory> {};
+
+TEST_P(ScreenReading, ReadsEveryPixelAnewAtAnySize)
+{
+    XServer server(desktop_screen_width, desktop_screen_height, OpenGL::left_out, GetParam());
+    ASSERT_TRUE(server.running()) << server.failure;
+    constexpr Point corner{37, 11};
+    GameWindow window;
+    window.display = server.display;
+    window.root_x = corner.x;
+    window.root_y = corner.y;
+
+    window.window_x = corner.x + 100;
+    window.window_y = corner.y + 50;
+    window.width = 64;
+    window.height = 32;
+
+    const Picture first = screen_test_pattern(0);
+    paint_screen(server.display, first, corner.x, corner.y);
+    EXPECT_EQ(pixels_differing(window.window_screenshot(), crop(first, {100, 50}, 64, 32)), 0u)
+        << "a rectangle smaller than the game";
+    const std::optional<Picture> shared =
+        screen_through_shared_memory(server.display, corner.x, corner.y, game_width, game_height);
+    ASSERT_EQ(shared.has_value(), GetParam() == SharedMemory::offered) << "read through shared memory";
+    if (shared) {
+        EXPECT_EQ(pixels_differing(*shared, first), 0u) << "through shared memory";
+    }
+    EXPECT_EQ(pixels_differing(screen_through_connection(server.display, corner.x, corner.y, game_width, game_height),
+                               first), 0u) << "down the connection";
+    EXPECT_EQ(pixels_differing(window.screenshot(), first), 0u) << "the game after the smaller rectangle";
+
+    const Picture second = screen_test_pattern(101);
+    paint_screen(server.display, second, corner.x, corner.y);
+    EXPECT_EQ(pixels_differing(window.screenshot(), second), 0u) << "a look after the screen changed";
+    EXPECT_EQ(pixels_differing(window.window_screenshot(), crop(second, {100, 50}, 64, 32)), 0u)
+        << "the smaller rectangle after the screen changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(XServers, ScreenReading, ::testing::Values(SharedMemory::offered, SharedMemory::left_out),
+                         [](const ::testing::TestParamInfo<SharedMemory>& info) {
+                             return info.param == SharedMemory::offered ? "SharingMemory" : "WithoutSharedMemory";
+                         });
+
 // A shortcut's working folder, from a whole file, and nothing from a short or damaged one.
 std::string shortcut_bytes(uint32_t flags, const std::string& folder)
 {

@@ -6,12 +6,17 @@
 #include <X11/Xlib.h>
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 // Time for Xvfb to start and say which display it took: a start like any other.
 constexpr std::chrono::seconds server_start_deadline = start_up_deadline;
@@ -20,7 +25,145 @@ constexpr int display_number_fd = 3;  // Xvfb's -displayfd, in its own descripto
 // X errors (a window that went away between two calls) must not end the test.
 static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-XServer::XServer(int screen_width, int screen_height, OpenGL opengl)
+// The image's pixels as RGB into `picture`: the usual 32-bit little-endian
+// layout read straight, any other one pixel by pixel.
+static void copy_pixels(XImage* image, Picture& picture)
+{
+    constexpr int bytes_per_pixel = 4;
+    const bool plain_32_bits = image->bits_per_pixel == 8 * bytes_per_pixel && image->byte_order == LSBFirst &&
+                               image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+    for (int y = 0; y < picture.height; ++y) {
+        const auto* row = reinterpret_cast<const uint8_t*>(image->data) + static_cast<size_t>(y) * image->bytes_per_line;
+        for (int x = 0; x < picture.width; ++x) {
+            if (plain_32_bits) {
+                const uint8_t* pixel = row + bytes_per_pixel * x;
+                picture.at(x, y) = {pixel[2], pixel[1], pixel[0]};
+                continue;
+            }
+            const unsigned long pixel = XGetPixel(image, x, y);
+            picture.at(x, y) = {static_cast<uint8_t>((pixel & image->red_mask) >> 16),
+                                static_cast<uint8_t>((pixel & image->green_mask) >> 8),
+                                static_cast<uint8_t>(pixel & image->blue_mask)};
+        }
+    }
+}
+
+// The image a display's screen is read into through memory shared with its
+// X server, which then neither writes the pixels down the socket nor the
+// test reads them from it: a test looks at the screen twenty times a second.
+// Kept from one look to the next, as mapping a new one each time costs both
+// sides more than the copy; one display at a time, as a test has.
+struct SharedScreenImage {
+    Display* display = nullptr;
+    XShmSegmentInfo segment{};
+    XImage* image = nullptr;
+};
+static SharedScreenImage shared_screen_image;
+
+// Lets go of the shared image; `attached` where the server still holds it
+// (a live display, not one whose server is gone).
+static void release_shared_screen_image(bool attached)
+{
+    SharedScreenImage& shared = shared_screen_image;
+    if (shared.image == nullptr)
+        return;
+    if (attached)
+        XShmDetach(shared.display, &shared.segment);
+    shmdt(shared.segment.shmaddr);
+    shared.image->data = nullptr;
+    XDestroyImage(shared.image);
+    shared = SharedScreenImage{};
+}
+
+// A shared image of the picture's size on `display`, made if need be; false
+// where the server offers no shared memory.
+static bool make_shared_screen_image(Display* display, int width, int height)
+{
+    SharedScreenImage& shared = shared_screen_image;
+    if (shared.image != nullptr && shared.display == display && shared.image->width == width &&
+        shared.image->height == height)
+        return true;
+    release_shared_screen_image(shared.display == display);
+    if (!XShmQueryExtension(display))
+        return false;
+    // The image keeps a pointer to its segment's record: both live in the
+    // one kept from look to look.
+    shared.display = display;
+    XShmSegmentInfo& segment = shared.segment;
+    const int screen = DefaultScreen(display);
+    shared.image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
+                                   nullptr, &segment, width, height);
+    if (shared.image == nullptr) {
+        shared = SharedScreenImage{};
+        return false;
+    }
+    segment.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(shared.image->bytes_per_line) * shared.image->height, IPC_CREAT | 0600);
+    void* memory = segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(segment.shmid, nullptr, 0);
+    // Gone once both sides let go of it, whatever becomes of the test.
+    if (segment.shmid >= 0)
+        shmctl(segment.shmid, IPC_RMID, nullptr);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        XDestroyImage(shared.image);
+        shared = SharedScreenImage{};
+        return false;
+    }
+    segment.shmaddr = shared.image->data = static_cast<char*>(memory);
+    segment.readOnly = False;
+    // A server that cannot attach it (another machine, another IPC
+    // namespace) answers the first read with an error instead.
+    if (!XShmAttach(display, &segment)) {
+        release_shared_screen_image(false);
+        return false;
+    }
+    return true;
+}
+
+std::optional<Picture> screen_through_shared_memory(Display* display, int left, int top, int width, int height)
+{
+    if (!make_shared_screen_image(display, width, height))
+        return std::nullopt;
+    if (!XShmGetImage(display, DefaultRootWindow(display), shared_screen_image.image, left, top, AllPlanes)) {
+        release_shared_screen_image(true);
+        return std::nullopt;
+    }
+    Picture picture = make_picture(width, height, Rgb{});
+    copy_pixels(shared_screen_image.image, picture);
+    return picture;
+}
+
+Picture screen_through_connection(Display* display, int left, int top, int width, int height)
+{
+    Picture picture = make_picture(width, height, Rgb{});
+    XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, width, height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return picture;
+    copy_pixels(image, picture);
+    XDestroyImage(image);
+    return picture;
+}
+
+void paint_screen(Display* display, const Picture& picture, int left, int top)
+{
+    constexpr int bits_per_pixel = 32;
+    const int screen = DefaultScreen(display);
+    std::vector<uint32_t> pixels;
+    pixels.reserve(picture.pixels.size());
+    for (const Rgb& pixel : picture.pixels)
+        pixels.push_back(static_cast<uint32_t>(pixel.r) << 16 | static_cast<uint32_t>(pixel.g) << 8 | pixel.b);
+    XImage* image = XCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap, 0,
+                                 reinterpret_cast<char*>(pixels.data()), picture.width, picture.height,
+                                 bits_per_pixel, 0);
+    if (image == nullptr)
+        return;
+    XPutImage(display, DefaultRootWindow(display), DefaultGC(display, screen), image, 0, 0, left, top, picture.width,
+              picture.height);
+    XSync(display, False);
+    image->data = nullptr;  // the vector's
+    XDestroyImage(image);
+}
+
+XServer::XServer(int screen_width, int screen_height, OpenGL opengl, SharedMemory shared_memory)
 {
     int number_pipe[2];
     if (pipe2(number_pipe, O_CLOEXEC) != 0) {
@@ -32,6 +175,8 @@ XServer::XServer(int screen_width, int screen_height, OpenGL opengl)
                                      "-nolisten", "tcp", "-noreset"};
     if (opengl == OpenGL::left_out)
         command.insert(command.end(), {"-extension", "GLX"});
+    if (shared_memory == SharedMemory::left_out)
+        command.insert(command.end(), {"-extension", "MIT-SHM"});
     process.emplace(command, std::map<std::string, std::string>{}, std::string{},
                     std::vector<std::pair<int, int>>{{display_number_fd, number_pipe[1]}});
     close(number_pipe[1]);
@@ -55,6 +200,8 @@ void XServer::kill_now()
         // The connection is about to break under us: let Xlib forget it quietly.
         XSetIOErrorHandler([](Display*) -> int { return 0; });
     }
+    if (shared_screen_image.display == display)
+        release_shared_screen_image(false);
     if (process)
         process->kill_now();
     display = nullptr;  // never closed: the server is gone, the connection dead
@@ -62,6 +209,8 @@ void XServer::kill_now()
 
 XServer::~XServer()
 {
+    if (shared_screen_image.display == display)
+        release_shared_screen_image(display != nullptr);
     if (display != nullptr)
         XCloseDisplay(display);
 }
@@ -99,20 +248,9 @@ std::string GameWindow::title() const { return window_name(display, window); }
 // What the screen shows in a rectangle, as RGB; black where it cannot be read.
 static Picture screen_region(Display* display, int left, int top, int width, int height)
 {
-    Picture picture = make_picture(width, height, Rgb{});
-    XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, width, height, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return picture;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            picture.at(x, y) = {static_cast<uint8_t>((pixel & image->red_mask) >> 16),
-                                static_cast<uint8_t>((pixel & image->green_mask) >> 8),
-                                static_cast<uint8_t>(pixel & image->blue_mask)};
-        }
-    }
-    XDestroyImage(image);
-    return picture;
+    if (std::optional<Picture> shared = screen_through_shared_memory(display, left, top, width, height))
+        return *std::move(shared);
+    return screen_through_connection(display, left, top, width, height);
 }
 
 Picture GameWindow::window_screenshot() const { return screen_region(display, window_x, window_y, width, height); }

@@ -24,6 +24,10 @@ constexpr int desktop_screen_height = 768;
 // SDL 1.2, which never draws with OpenGL; SDL2 and browsers may.
 enum class OpenGL { offered, left_out };
 
+// Whether the X server shares memory with its clients (MIT-SHM), as every
+// local server does; left out, the screen is read down the connection.
+enum class SharedMemory { offered, left_out };
+
 // An Xvfb server on a display number it picks itself; stopped when destroyed.
 struct XServer {
     std::optional<ChildProcess> process;
@@ -32,7 +36,7 @@ struct XServer {
     std::string failure;  // why it is not running, when it is not
 
     explicit XServer(int screen_width = desktop_screen_width, int screen_height = desktop_screen_height,
-                     OpenGL opengl = OpenGL::offered);
+                     OpenGL opengl = OpenGL::offered, SharedMemory shared_memory = SharedMemory::offered);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -40,6 +44,14 @@ struct XServer {
     // Kills the server at once, as a crash or a lost connection would.
     void kill_now();
 };
+
+// What the screen shows in a rectangle, as RGB, read through memory shared
+// with the X server; nothing where the server cannot share it.
+std::optional<Picture> screen_through_shared_memory(Display* display, int left, int top, int width, int height);
+// The same, sent down the connection; black where it cannot be read.
+Picture screen_through_connection(Display* display, int left, int top, int width, int height);
+// Draws `picture` straight onto the screen at (left, top), under any window.
+void paint_screen(Display* display, const Picture& picture, int left, int top);
 
 // The game's window as the X server sees it, and a player's hands on it.
 struct GameWindow {
