@@ -160,8 +160,9 @@ if [ "$sanitizers_built" = yes ]; then
   # architectures and releases come from their own build scripts, never with
   # the sanitizers: the first suite has played them already.
   # The test tree names their tests (own_build.regex, and the label own_build);
-  # the builds and Wine's prefixes have labels of their own.
-  not_sanitized_labels='^(build|own_build|wine)$'
+  # the builds and Wine's prefixes have labels of their own. The scripts'
+  # own checks run nothing this build compiles: the first suite ran them.
+  not_sanitized_labels='^(build|own_build|wine|scripts)$'
   beside fuzzer ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml"
   beside sanitized ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" -LE "$not_sanitized_labels" \
     -E "$(cat "$sanitized/tests/own_build.regex")|^soak$" \
