@@ -41,9 +41,10 @@ release_packages=("${windows_packages[@]}" "${deb_packages[@]}" "${cross_deb_pac
                   unzip diffoscope-minimal)
 
 # The page is played in three engines: Chromium, Firefox and WebKit (its
-# MiniBrowser); the Windows game under Wine. The test trees compile through ccache.
+# MiniBrowser); the Windows game under Wine. The test trees compile through
+# ccache, with Ninja.
 test_packages=("${unit_packages[@]}" "${release_packages[@]}" wine wine64 chromium firefox-esr libwebkit2gtk-4.1-0 libbenchmark-dev xvfb
-               libsdl1.2-compat clang ccache
+               libsdl1.2-compat clang ccache ninja-build
                desktop-file-utils man-db file)
 
 # Making the page's icons small (tools/shrink-icon.sh).

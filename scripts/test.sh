@@ -48,6 +48,14 @@ dist_before=$(dist_files)
 # compiles again only what changed, from whichever clone.
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 through_ccache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Ninja runs none of make's per-target cmake calls: a tree whose objects
+# ccache holds builds in about 14 s rather than 19. A tree made before with
+# another generator keeps it.
+generator() {  # TREE
+  local cached
+  cached=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$1/CMakeCache.txt" 2>/dev/null || true)
+  echo "${cached:-Ninja}"
+}
 
 # Each part says when it began, in seconds since the command started.
 at() { echo "(at $SECONDS s)"; }
@@ -113,7 +121,7 @@ fi
 echo "== build every test, the fuzzer, and every test again with AddressSanitizer and UndefinedBehaviorSanitizer $(at)"
 began=$SECONDS
 built=no
-if cmake -S "$root" -B "$build" -DMORDAVEX_BUILD_TESTS=ON "${through_ccache[@]}" &&
+if cmake -S "$root" -B "$build" -G "$(generator "$build")" -DMORDAVEX_BUILD_TESTS=ON "${through_ccache[@]}" &&
    cmake --build "$build" -j "$jobs"; then
   part "the build" "$began"
   built=yes
@@ -124,10 +132,10 @@ fi
 # minutes beside it rather than after everything else.
 began=$SECONDS
 sanitizers_built=no
-if cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DMORDAVEX_FUZZ=ON -DMORDAVEX_BUILD_TESTS=OFF \
+if cmake -S "$root" -B "$fuzz" -G "$(generator "$fuzz")" -DCMAKE_CXX_COMPILER=clang++ -DMORDAVEX_FUZZ=ON -DMORDAVEX_BUILD_TESTS=OFF \
      "${through_ccache[@]}" &&
    cmake --build "$fuzz" -j "$jobs" --target fuzz_picture &&
-   cmake -S "$root" -B "$sanitized" -DMORDAVEX_BUILD_TESTS=ON -DMORDAVEX_SANITIZE=ON "${through_ccache[@]}" &&
+   cmake -S "$root" -B "$sanitized" -G "$(generator "$sanitized")" -DMORDAVEX_BUILD_TESTS=ON -DMORDAVEX_SANITIZE=ON "${through_ccache[@]}" &&
    cmake --build "$sanitized" -j "$jobs"; then
   part "the fuzzer's and the sanitizers' builds" "$began"
   sanitizers_built=yes
