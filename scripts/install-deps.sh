@@ -88,10 +88,21 @@ install_missing() {
     echo "install-deps: this system has no apt: install the equivalents of these Debian packages with its own package manager: $*" >&2
     exit 1
   fi
+  # One query for them all: dpkg-query reads its whole database at each
+  # start. An installed package answers to its name with its architecture,
+  # and without it where that is this machine's or all.
+  local native listed
+  native=$(dpkg --print-architecture)
+  listed=$(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Status}\n' "$@" 2>/dev/null || true)
+  local -A installed=()
+  local name architecture status
+  while read -r name architecture status; do
+    [ "$status" = installed ] || continue
+    installed["$name:$architecture"]=1
+    if [ "$architecture" = "$native" ] || [ "$architecture" = all ]; then installed["$name"]=1; fi
+  done <<< "$listed"
   for package in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
-      missing+=("$package")
-    fi
+    [ -n "${installed[$package]:-}" ] || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "${MORDAVEX_INSTALL:-yes}" = no ]; then
