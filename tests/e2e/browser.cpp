@@ -259,36 +259,47 @@ void note_event(Browser& browser, const std::string& message)
 // under a name of its own, and sends only the span of each row that has
 // changed since, where the test holds that reading: "NAME rows BASE64", each
 // row a big-endian u16 y, x and count, then count pixels. Otherwise (a test's
-// first look, a page loaded since): "NAME whole BASE64". The game draws on
-// the canvas from its worker, so the page sees what it shows as any picture:
-// copied onto a canvas of its own, kept from look to look with a context
-// made for reading (a new one each look cost the page's main thread some
-// 10 ms more, twenty times a second), and compared a pixel at a time.
+// first look, a page loaded since): "NAME whole BASE64"; and "" where the
+// canvas has no frame to read yet. The game draws on the canvas from its
+// worker, so the page sees what it shows as any picture would: a VideoFrame
+// of the canvas, copied out. Tests look twenty times a second, so a look
+// costs the page's main thread little: the reader is made once per page
+// and kept, so that its loops over the 307,200 pixels run compiled, not
+// interpreted anew on every look, and it reuses its buffers. Together with
+// the VideoFrame, that took a look from some 21 ms of Chromium's CPU (a
+// fresh script each time, drawImage and getImageData) to some 6.
 std::string read_canvas_since(const std::string& held_name)
 {
-    return "(() => { let copy = window.mordavexTestsCopy; if (!copy) { const canvas = document.createElement('canvas');"
-           "   canvas.width = 640; canvas.height = 480;"
-           "   copy = window.mordavexTestsCopy = canvas.getContext('2d', { willReadFrequently: true }); }"
-           " copy.clearRect(0, 0, 640, 480); copy.drawImage(document.getElementById('canvas'), 0, 0);"
-           " const bytes = copy.getImageData(0, 0, 640, 480).data; const pixels = new Uint32Array(bytes.buffer);"
-           " const held = window.mordavexTestsCanvas;"
-           " const name = Math.random().toString(36).slice(2) + Date.now().toString(36);"
-           " window.mordavexTestsCanvas = { name, pixels };"
-           " const rgb = (out, o, from, to) => { for (let i = 4 * from; i < 4 * to; i += 4) {"
-           "   out[o++] = bytes[i]; out[o++] = bytes[i + 1]; out[o++] = bytes[i + 2]; } return o; };"
+    return "(window.mordavexTestsRead || (window.mordavexTestsRead = (() => {"
+           " const out = new Uint8Array(640 * 480 * 3 + 480 * 6); let spare = null;"
            " const text = data => { let t = ''; for (let i = 0; i < data.length; i += 8192)"
            "   t += String.fromCharCode.apply(null, data.subarray(i, i + 8192)); return btoa(t); };"
-           " if (!held || held.name !== " + json_string(held_name) + ") {"
-           "   const whole = new Uint8Array(640 * 480 * 3); rgb(whole, 0, 0, 640 * 480);"
-           "   return name + ' whole ' + text(whole); }"
-           " const out = new Uint8Array(640 * 480 * 3 + 480 * 6); let o = 0;"
-           " for (let y = 0; y < 480; ++y) { const row = y * 640; let first = 0, last = 639;"
-           "   while (first < 640 && pixels[row + first] === held.pixels[row + first]) ++first;"
-           "   if (first === 640) continue;"
-           "   while (pixels[row + last] === held.pixels[row + last]) --last;"
-           "   for (const v of [y, first, last - first + 1]) { out[o++] = v >> 8; out[o++] = v & 255; }"
-           "   o = rgb(out, o, row + first, row + last + 1); }"
-           " return name + ' rows ' + text(out.subarray(0, o)); })()";
+           " return async heldName => {"
+           "   let frame;"
+           "   try { frame = new VideoFrame(document.getElementById('canvas'), { timestamp: 0 }); } catch (e) { return ''; }"
+           "   const order = /^(RGB|BGR)[AX]$/.exec(frame.format);"
+           "   if (!order || frame.codedWidth !== 640 || frame.codedHeight !== 480) { frame.close(); return ''; }"
+           "   const [r, g, b] = order[1] === 'RGB' ? [0, 1, 2] : [2, 1, 0];"
+           // A buffer is the spare, the held reading's, or a look's own
+           // while it copies: a look left behind by a test never shares one.
+           "   const bytes = spare || new Uint8Array(640 * 480 * 4); spare = null;"
+           "   try { await frame.copyTo(bytes, { layout: [{ offset: 0, stride: 640 * 4 }] }); }"
+           "   catch (e) { return ''; } finally { frame.close(); }"
+           "   const pixels = new Uint32Array(bytes.buffer); const held = window.mordavexTestsCanvas;"
+           "   const name = Math.random().toString(36).slice(2) + Date.now().toString(36);"
+           "   window.mordavexTestsCanvas = { name, pixels }; if (held) spare = new Uint8Array(held.pixels.buffer);"
+           "   const rgb = (o, from, to) => { for (let i = 4 * from; i < 4 * to; i += 4) {"
+           "     out[o++] = bytes[i + r]; out[o++] = bytes[i + g]; out[o++] = bytes[i + b]; } return o; };"
+           "   if (!held || held.name !== heldName) return name + ' whole ' + text(out.subarray(0, rgb(0, 0, 640 * 480)));"
+           "   const was = held.pixels; let o = 0;"
+           "   for (let y = 0; y < 480; ++y) { const row = y * 640; let first = 0, last = 639;"
+           "     while (first < 640 && pixels[row + first] === was[row + first]) ++first;"
+           "     if (first === 640) continue;"
+           "     while (pixels[row + last] === was[row + last]) --last;"
+           "     const count = last - first + 1;"
+           "     out[o++] = y >> 8; out[o++] = y & 255; out[o++] = first >> 8; out[o++] = first & 255;"
+           "     out[o++] = count >> 8; out[o++] = count & 255; o = rgb(o, row + first, row + last + 1); }"
+           "   return name + ' rows ' + text(out.subarray(0, o)); }; })()))(" + json_string(held_name) + ")";
 }
 
 std::vector<uint8_t> from_base64(const std::string& base64)
