@@ -2,10 +2,18 @@
 # Makes the Wine prefix the Windows game is played in, copies it for one
 # game, ends a prefix's Wine server, or removes a prefix.
 # Usage: wine_prefix.sh create|end|remove PREFIX, or copy TEMPLATE PREFIX
+#
+# A prefix is some 700 MB, nearly all of it Windows' libraries, which Wine
+# reads and never writes once the prefix is made. A game's copy links
+# those files instead of writing them anew, 70 copies a run; the registry,
+# which every game's server writes, is its own. So that a game writing
+# into a linked file cannot go unseen, removing the prefix that was copied
+# fails if any of its files changed after it was made.
 set -euo pipefail
 # Wine's own words stay in the output: the test shows them when a step fails.
 trap 'echo "wine_prefix: \"$BASH_COMMAND\" failed with status $? (line $LINENO)" >&2' ERR
 action=$1 prefix=${@: -1}
+made=$prefix.made  # when the prefix was made, outside it
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 # Debian's Wine keeps each prefix's server socket in a folder of its own
@@ -34,6 +42,7 @@ case "$action" in
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
     wineserver -w
     grep -q '"Managed"="N"' "$prefix/user.reg" || { echo "wine_prefix: the X11 setting did not stick" >&2; exit 1; }
+    touch "$made"
     echo "Wine prefix ready in $prefix"
     ;;
   copy)
@@ -42,15 +51,33 @@ case "$action" in
     template=$2
     [ -f "$template/system.reg" ] || { echo "wine_prefix: no prefix to copy in $template" >&2; exit 1; }
     rm -rf "$prefix"
-    cp -a "$template" "$prefix"
+    # Links reach only within one file system: a /tmp of its own gets copies.
+    if [ "$(stat -c %d "$template")" = "$(stat -c %d "$(dirname "$prefix")")" ]; then
+      cp -al "$template" "$prefix"
+    else
+      cp -a "$template" "$prefix"
+    fi
     rm -f "$prefix/wineserver"
+    for registry in "$prefix"/*.reg; do
+      cp -p "$registry" "$registry.copy"
+      mv "$registry.copy" "$registry"
+    done
     ;;
   end)
     end_server
     ;;
   remove)
+    # Looked at before its server is ended, which writes a file of its own.
+    if [ -f "$made" ]; then
+      changed=$(find "$prefix" ! -type d -newer "$made")
+      if [ -n "$changed" ]; then
+        echo "wine_prefix: a game changed files of the prefix its copies link to, after it was made:" >&2
+        head -5 <<< "$changed" >&2
+        exit 1
+      fi
+    fi
     end_server
-    rm -rf "$prefix"
+    rm -rf "$prefix" "$made"
     ;;
   *) echo "usage: $0 create|end|remove PREFIX, or $0 copy TEMPLATE PREFIX" >&2; exit 2 ;;
 esac
