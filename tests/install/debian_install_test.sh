@@ -8,7 +8,11 @@
 #                left behind or broken on the way;
 #   autopkgtest  runs the package's own tests (linux/debian/tests/) as
 #                Debian's CI runs them, in a copy of the root unpacked for
-#                this run alone: they play the installed game there.
+#                this run alone: they play the installed game there. Its
+#                root already holds what the tests need besides the
+#                package (their Depends, and dpkg-dev to unpack the
+#                source); the package and its own dependencies are
+#                installed in it as ever.
 # Usage: debian_install_test.sh piuparts|autopkgtest DIST_DIR SUITE
 set -euo pipefail
 tool=$1 dist=$2 suite=$3
@@ -30,7 +34,15 @@ made=$(made_files "$dist" "deb-$suite-$native") ||
 # Another release's are in its own folder.
 deb="$dist/$(grep -xE "([^/]*/)?mordavex_.*_$native\.deb" <<< "$made")"
 dsc="$dist/$(grep -xE '([^/]*/)?mordavex_.*\.dsc' <<< "$made")"
-base=$("$sources/linux/debian-base.sh" "$suite")
+if [ "$tool" = piuparts ]; then
+  base=$("$sources/linux/debian-base.sh" "$suite")
+else
+  # The tests' Depends but the package itself, each by its first
+  # alternative's name, without versions.
+  needs=$(sed -n 's/^Depends://p' "$sources/linux/debian/tests/control" | tr ',' '\n' |
+    sed -E 's/^ *//; s/[ (|].*//' | { grep -vxE '(mordavex|@|)' || true; } | paste -sd, -)
+  base=$("$sources/linux/debian-base.sh" --for-tests "dpkg-dev${needs:+,$needs}" "$suite")
+fi
 # In use until this test ends: the cache keeps it so.
 . "$sources/scripts/cache-slot.sh"
 cache_hold "$(dirname "$base")"
