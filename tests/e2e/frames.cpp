@@ -14,6 +14,13 @@ constexpr uint8_t highest_background_blue = 6;
 
 }  // namespace
 
+std::string describe_placement(const FramePlacement& where)
+{
+    return "arm at (" + std::to_string(where.arm_x) + ", " + std::to_string(where.arm_y) + "), " +
+           (where.table_smashed ? "smashed" : "intact") + " table at (" + std::to_string(where.table_x) + ", " +
+           std::to_string(where.table_y) + ")";
+}
+
 std::optional<Point> find_game_area(const Picture& window_shot)
 {
     std::map<std::pair<int, int>, int> votes;

@@ -6,6 +6,7 @@
 #include "test_pictures.h"
 
 #include <optional>
+#include <string>
 
 // The game's 640x480, as a screenshot holds it.
 constexpr int game_width = window_width;
@@ -25,6 +26,9 @@ Picture crop(const Picture& picture, Point corner, int width, int height);
 
 // True when `shot` is, pixel for pixel, the frame composed from `where`.
 bool shows_exactly(const Picture& shot, const TestPictures& pictures, const FramePlacement& where);
+
+// Where the arm and the table stand, in words, for a test's message.
+std::string describe_placement(const FramePlacement& where);
 
 // Reads where everything stands from one screenshot of the game's area, and
 // accepts it only if the whole screenshot is exactly the frame composed from

@@ -26,7 +26,7 @@ TEST_F(PlayedGame, PlaysWithAKeyboardAlone)
     tap(view, "Return");
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, first.table_x))
         << "Enter on \"New table\" brought no new table";
-    EXPECT_EQ(shown.arm_y, rest_y) << "Enter is no slam";
+    EXPECT_EQ(shown.arm_y, rest_y) << "Enter is no slam: the frame showed " << describe_placement(shown);
 
     const FramePlacement second = shown;
     tab_back(view);
@@ -35,7 +35,8 @@ TEST_F(PlayedGame, PlaysWithAKeyboardAlone)
     tap(view, "space");
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, second.table_x))
         << "Space on \"New table\" brought no new table";
-    EXPECT_EQ(shown.arm_y, rest_y) << "Space on a focused button is the button's, no slam";
+    EXPECT_EQ(shown.arm_y, rest_y) << "Space on a focused button is the button's, no slam: the frame showed "
+                                   << describe_placement(shown);
 
     // The full-screen key, in and out, with the game playing on.
     tap(view, "f");

@@ -15,13 +15,6 @@ constexpr int slam_pointer_y = 100;
 // and costs a page's browser the copy of its canvas.
 constexpr std::chrono::milliseconds frame_look_interval{frame_pause_ms};
 
-std::string placement_text(const FramePlacement& f)
-{
-    return "arm at (" + std::to_string(f.arm_x) + ", " + std::to_string(f.arm_y) + "), " +
-           (f.table_smashed ? "smashed" : "intact") + " table at (" + std::to_string(f.table_x) + ", " +
-           std::to_string(f.table_y) + ")";
-}
-
 }  // namespace
 
 void tap(const GameView& view, const char* keysym_name)
@@ -132,9 +125,9 @@ std::string PlayedGame::platform_note() const
         return ::testing::AssertionFailure()
                << (placed ? "no first frame, the arm under the pointer," : "no game shown") << " within "
                << seconds_text(placed ? condition_deadline : start_up_deadline)
-               << "; the last screenshot " << (last ? "showed " + placement_text(*last) : "was no exact frame")
+               << "; the last screenshot " << (last ? "showed " + describe_placement(*last) : "was no exact frame")
                << platform_note();
-    return ::testing::AssertionSuccess() << "the frame showed " << placement_text(shown);
+    return ::testing::AssertionSuccess() << "the frame showed " << describe_placement(shown);
 }
 
 ::testing::AssertionResult PlayedGame::wait_for_frame(const std::function<bool(const FramePlacement&)>& wanted,
@@ -153,10 +146,10 @@ std::string PlayedGame::platform_note() const
         },
         deadline, frame_look_interval);
     if (seen)
-        return ::testing::AssertionSuccess() << "the frame showed " << placement_text(shown);
+        return ::testing::AssertionSuccess() << "the frame showed " << describe_placement(shown);
     return ::testing::AssertionFailure() << "no such frame within " << seconds_text(deadline)
                                          << "; the last screenshot "
-                                         << (last ? "showed " + placement_text(*last) : "was no exact frame");
+                                         << (last ? "showed " + describe_placement(*last) : "was no exact frame");
 }
 
 ::testing::AssertionResult PlayedGame::slam_the_table(const FramePlacement& before)

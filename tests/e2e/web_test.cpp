@@ -283,7 +283,8 @@ TEST_P(OnAPhone, AFingerHeldOverTheTableSmashesItAndNewTableBringsAnother)
 
     ASSERT_TRUE(press_control(*browser, "new-table", true));
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
-    EXPECT_EQ(shown.arm_y, rest_y) << "a tap on the control is no slam";
+    EXPECT_EQ(shown.arm_y, rest_y) << "a tap on the control is no slam: the frame showed "
+                                   << describe_placement(shown);
 }
 
 TEST_P(OnAPhone, ACancelledTouchReleasesTheSlamAndTheNextTouchSteers)
