@@ -532,6 +532,56 @@ INSTANTIATE_TEST_SUITE_P(XServers, ScreenReading, ::testing::Values(SharedMemory
                              return info.param == SharedMemory::offered ? "SharingMemory" : "WithoutSharedMemory";
                          });
 
+// A look is read as a frame only when every pixel is the one its placement
+// draws: one pixel off in any picture it shows, and it is no frame.
+struct FrameCase {
+    const char* name;
+    FramePlacement placement;
+};
+
+class FrameReading : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(FrameReading, ReadsTheComposedFrameAndNoFrameOnePixelOff)
+{
+    const TestPictures pictures = make_test_pictures();
+    const FramePlacement where = GetParam().placement;
+    Picture frame = compose_expected_frame(pictures, where);
+    const std::optional<FramePlacement> read = read_frame(frame, pictures, where.arm_x);
+    ASSERT_TRUE(read.has_value()) << "the frame as composed";
+    EXPECT_EQ(describe_placement(*read), describe_placement(where));
+
+    // The first pixel of each picture the frame shows, by its blue.
+    const std::pair<const char*, bool (*)(uint8_t)> shown[] = {
+        {"background", [](uint8_t b) { return b < arm_tag; }},
+        {"arm", [](uint8_t b) { return b == arm_tag || b == arm_tag + 1; }},
+        {"head", [](uint8_t b) { return b == head_tag; }},
+        {"table", [](uint8_t b) { return b == table_tag || b == table_smashed_tag; }},
+    };
+    for (const auto& [picture, is_its_blue] : shown) {
+        const auto pixel = std::find_if(frame.pixels.begin(), frame.pixels.end(),
+                                        [&](const Rgb& c) { return is_its_blue(c.b); });
+        if (pixel == frame.pixels.end())
+            continue;  // hidden in this frame
+        const Rgb was = *pixel;
+        pixel->r ^= 1;
+        EXPECT_FALSE(shows_exactly(frame, pictures, where)) << "one pixel of the " << picture << " off";
+        EXPECT_FALSE(read_frame(frame, pictures, where.arm_x).has_value()) << "one pixel of the " << picture << " off";
+        *pixel = was;
+    }
+    FramePlacement elsewhere = where;
+    elsewhere.table_x += 1;
+    EXPECT_FALSE(shows_exactly(frame, pictures, elsewhere)) << "the table a pixel to the right";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, FrameReading,
+    ::testing::Values(FrameCase{"ArmAtRestTableIntact", {220, rest_y, 300, 250, false}},
+                      FrameCase{"FistOnASmashedTable", {250, 150, 200, 300, true}},
+                      FrameCase{"ArmLowestPartlyOutOfTheWindow", {-120, lowest_y, table_x_min, table_y_max, false}},
+                      FrameCase{"TableUnderTheHead", {100, rest_y, table_x_max, table_y_min, true}},
+                      FrameCase{"ArmWhollyBehindTheHead", {470, rest_y, table_x_min, table_y_min, false}}),
+    [](const ::testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
+
 // A shortcut's working folder, from a whole file, and nothing from a short or damaged one.
 std::string shortcut_bytes(uint32_t flags, const std::string& folder)
 {
