@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -539,6 +540,8 @@ struct FrameCase {
     FramePlacement placement;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+
 class FrameReading : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameReading, ReadsTheComposedFrameAndNoFrameOnePixelOff)
@@ -550,7 +553,8 @@ TEST_P(FrameReading, ReadsTheComposedFrameAndNoFrameOnePixelOff)
     ASSERT_TRUE(read.has_value()) << "the frame as composed";
     EXPECT_EQ(describe_placement(*read), describe_placement(where));
 
-    // The first pixel of each picture the frame shows, by its blue.
+    // The last pixel of each picture the frame shows, by its blue: the
+    // first tells where the picture lies, and is not what is checked here.
     const std::pair<const char*, bool (*)(uint8_t)> shown[] = {
         {"background", [](uint8_t b) { return b < arm_tag; }},
         {"arm", [](uint8_t b) { return b == arm_tag || b == arm_tag + 1; }},
@@ -558,10 +562,11 @@ TEST_P(FrameReading, ReadsTheComposedFrameAndNoFrameOnePixelOff)
         {"table", [](uint8_t b) { return b == table_tag || b == table_smashed_tag; }},
     };
     for (const auto& [picture, is_its_blue] : shown) {
-        const auto pixel = std::find_if(frame.pixels.begin(), frame.pixels.end(),
-                                        [&](const Rgb& c) { return is_its_blue(c.b); });
-        if (pixel == frame.pixels.end())
+        const auto last = std::find_if(frame.pixels.rbegin(), frame.pixels.rend(),
+                                       [&](const Rgb& c) { return is_its_blue(c.b); });
+        if (last == frame.pixels.rend())
             continue;  // hidden in this frame
+        const auto pixel = std::prev(last.base());
         const Rgb was = *pixel;
         pixel->r ^= 1;
         EXPECT_FALSE(shows_exactly(frame, pictures, where)) << "one pixel of the " << picture << " off";

@@ -32,6 +32,8 @@ case "$action" in
   create)
     # A server still running for an earlier prefix here would write into it.
     end_server
+    # An earlier run's mark would date a prefix this one failed to make.
+    rm -f "$made"
     rm -rf "$prefix"
     # Wine makes the prefix itself, but not the folders it lies in.
     mkdir -p "$(dirname "$prefix")"

@@ -37,10 +37,18 @@ dsc="$dist/$(grep -xE '([^/]*/)?mordavex_.*\.dsc' <<< "$made")"
 if [ "$tool" = piuparts ]; then
   base=$("$sources/linux/debian-base.sh" "$suite")
 else
-  # The tests' Depends but the package itself, each by its first
-  # alternative's name, without versions.
-  needs=$(sed -n 's/^Depends://p' "$sources/linux/debian/tests/control" | tr ',' '\n' |
-    sed -E 's/^ *//; s/[ (|].*//' | { grep -vxE '(mordavex|@|)' || true; } | paste -sd, -)
+  # The tests' Depends (with their continuation lines) but the package
+  # itself, each by its first alternative's name, without versions.
+  needs=$(awk '/^Depends:/ { sub(/^Depends:/, ""); print; more = 1; next }
+               more && /^[ \t]/ { print; next } { more = 0 }' "$sources/linux/debian/tests/control" |
+    tr ',' '\n' | sed -E 's/^[[:space:]]*//; s/[[:space:](|].*//' | { grep -vxE '(mordavex|@|)' || true; } |
+    paste -sd, -)
+  for name in ${needs//,/ }; do
+    [[ $name =~ ^[a-z0-9][a-z0-9+.-]+$ ]] || {
+      echo "debian_install_test: no package name to install for the tests' Depends: $name" >&2
+      exit 1
+    }
+  done
   base=$("$sources/linux/debian-base.sh" --for-tests "dpkg-dev${needs:+,$needs}" "$suite")
 fi
 # In use until this test ends: the cache keeps it so.
