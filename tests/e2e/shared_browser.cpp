@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,41 @@ constexpr std::chrono::seconds listening_deadline = start_up_deadline;
 constexpr int usage_status = 2;
 
 std::string endpoint_file(const std::string& folder) { return folder + "/endpoint"; }
+
+// Chromium's socket lives in TMPDIR, and a Unix socket's path may not pass
+// 107 bytes: a checkout's build folder can be deeper than that allows. So
+// TMPDIR is a short folder of the system's, named by this link in FOLDER.
+std::string temporary_link(const std::string& folder) { return folder + "/tmp"; }
+
+// Removes the short folder the link names, and the link.
+void remove_temporary(const std::string& folder)
+{
+    std::error_code ignored;
+    const std::filesystem::path named = std::filesystem::read_symlink(temporary_link(folder), ignored);
+    if (!named.empty())
+        std::filesystem::remove_all(named, ignored);
+    std::filesystem::remove_all(temporary_link(folder), ignored);
+}
+
+// A fresh short folder for TMPDIR, linked from FOLDER; empty, said why, if
+// none could be made.
+std::string make_temporary(const std::string& folder)
+{
+    std::error_code failed;
+    std::string pattern = (std::filesystem::temp_directory_path(failed) / "mordavex-chromium-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "shared_browser: cannot make %s: %s\n", pattern.c_str(), strerror(errno));
+        return {};
+    }
+    std::filesystem::create_directory_symlink(pattern, temporary_link(folder), failed);
+    if (failed) {
+        std::fprintf(stderr, "shared_browser: cannot link %s to %s: %s\n", temporary_link(folder).c_str(),
+                     pattern.c_str(), failed.message().c_str());
+        std::filesystem::remove_all(pattern, failed);
+        return {};
+    }
+    return pattern;
+}
 
 // Alive and not a zombie left for an init that does not reap: /proc/PID/stat's
 // third field.
@@ -78,9 +114,13 @@ void end_leftover(const std::string& folder)
 int start(const std::string& folder)
 {
     end_leftover(folder);
+    remove_temporary(folder);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    std::filesystem::create_directories(folder + "/tmp", ignored);
+    std::filesystem::create_directories(folder, ignored);
+    const std::string temporary = make_temporary(folder);
+    if (temporary.empty())
+        return 1;
     const std::vector<std::string> command = chromium_command(folder + "/profile", "--remote-debugging-port=0");
     const std::string log = folder + "/chromium.log";
     const pid_t pid = fork();
@@ -99,7 +139,7 @@ int start(const std::string& folder)
         dup2(output, STDERR_FILENO);
         // Chromium writes into HOME, and leaves its socket's folder in TMPDIR.
         setenv("HOME", folder.c_str(), 1);
-        setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
+        setenv("TMPDIR", temporary.c_str(), 1);
         std::vector<char*> arguments;
         for (const std::string& word : command)
             arguments.push_back(const_cast<char*>(word.c_str()));
@@ -134,12 +174,14 @@ int start(const std::string& folder)
         std::fprintf(stderr, "%s\n", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
         if (!ended)
             end_group(pid);
+        remove_temporary(folder);
         return 1;
     }
     const std::string unreachable = answers(endpoint);
     if (!unreachable.empty()) {
         std::fprintf(stderr, "shared_browser: %s\n", unreachable.c_str());
         end_group(pid);
+        remove_temporary(folder);
         return 1;
     }
     // Written whole, then named: a test never reads half of it.
@@ -175,7 +217,7 @@ int stop(const std::string& folder)
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     std::filesystem::remove_all(folder + "/profile", ignored);
-    std::filesystem::remove_all(folder + "/tmp", ignored);
+    remove_temporary(folder);
     if (!died.empty()) {
         std::fprintf(stderr,
                      "shared_browser: the shared Chromium died before its tests were done with it: %s\n"

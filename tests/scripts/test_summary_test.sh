@@ -63,12 +63,14 @@ $expected"
 echo "where the time went: each part, and the ten slowest tests"
 
 # The release check, by a user who is not root (nobody, when this runs as
-# root): its JUnit file lists it as skipped, and why.
+# root): its JUnit file lists it as skipped, and why. Nobody may not reach
+# the checkout (under a private folder, say), so it runs a copy from here.
 chmod go+x "$scratch"
 mkdir -m 777 "$scratch/release"
+install -m 755 "$sources/tests/release/reproducible.sh" "$scratch/release/reproducible.sh"
 as_user=()
 [ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env)
-"${as_user[@]}" "$sources/tests/release/reproducible.sh" --junit "$scratch/release/junit.xml" "$sources" \
+"${as_user[@]}" "$scratch/release/reproducible.sh" --junit "$scratch/release/junit.xml" "$scratch/release" \
   > "$scratch/release/said" || fail "the release check, not as root, failed: $(cat "$scratch/release/said")"
 python3 "$sources/tests/test_summary.py" "$scratch/first.xml" "$scratch/release/junit.xml" > "$scratch/said"
 cat "$scratch/said"
