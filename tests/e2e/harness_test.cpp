@@ -255,6 +255,27 @@ TEST(SharedBrowser, TwoTestsSideBySideSeeOnlyTheirOwnPages)
     EXPECT_TRUE(chromium.stop());
 }
 
+// A checkout can be deeper than a Unix socket's path allows (107 bytes):
+// the shared browser still starts there, and leaves nothing behind in the
+// system's temporary folder once stopped.
+TEST(SharedBrowser, StartsInAFolderDeeperThanASocketsPathAllows)
+{
+    const TempFolder temporary;
+    constexpr size_t longest_socket_path = 107;
+    const std::string deep = temporary.path + "/" + std::string(longest_socket_path, 'd');
+    std::filesystem::create_directories(deep);
+    SharedChromium chromium(deep);
+    ASSERT_TRUE(chromium.started);
+    ASSERT_TRUE(chromium.endpoint) << "no endpoint file in " << chromium.folder;
+    const std::filesystem::path browsers_temporary = std::filesystem::read_symlink(chromium.folder + "/tmp");
+    EXPECT_TRUE(std::filesystem::is_directory(browsers_temporary)) << browsers_temporary;
+    Browser playing(*chromium.endpoint, "about:blank", std::nullopt);
+    ASSERT_TRUE(playing.running()) << playing.failure;
+    EXPECT_EQ(evaluate(playing, "String(1 + 1)"), "2");
+    EXPECT_TRUE(chromium.stop());
+    EXPECT_FALSE(std::filesystem::exists(browsers_temporary)) << browsers_temporary << " was left behind";
+}
+
 // The shared browser gone (a crash, say): a test that had its page there
 // sees it lost, one that opens its page there fails saying what it waited
 // for and where, and the fixture's cleanup fails; none passes.
