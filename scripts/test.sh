@@ -4,13 +4,13 @@
 # builds the tests, the picture fuzzer and the tests of what that build makes
 # with AddressSanitizer and UndefinedBehaviorSanitizer; runs the whole suite
 # on the normal build, with the soak of each build beside it; then side by
-# side a minute of the fuzzer, the other sanitized tests, and a second build
-# of the release, which must give the same bytes as the first. Where
-# the tree is its last commit (as in CI), the suite's first test builds the
-# release of that commit, and every platform plays the release's own files
-# end to end; elsewhere each platform's build script builds what the tree
-# holds first (a CTest fixture), and the release of the last commit is built
-# twice to be compared. Every suite runs whatever an earlier one did; the
+# side a minute of the fuzzer and the other sanitized tests. Where the tree
+# is its last commit (as in CI), the suite's first test builds the release
+# of that commit, every platform plays the release's own files end to end,
+# and a second build of the release, which must give the same bytes, runs
+# beside the suite once the first is whole; elsewhere each platform's build
+# script builds what the tree holds first (a CTest fixture), and the release
+# of the last commit is built twice after the suite, to be compared. Every suite runs whatever an earlier one did; the
 # command ends by listing every skipped and failed test, and fails if any
 # suite did.
 set -euo pipefail
@@ -147,6 +147,20 @@ if [ "$sanitizers_built" = yes ]; then
   beside sanitized_soak ctest --test-dir "$sanitized" --output-on-failure -R '^soak$' \
     --output-junit "$sanitized/junit-soak.xml"
 fi
+release_check=("$root/tests/release/reproducible.sh" --junit "$build/junit-release.xml" "${release_first[@]}" "$root")
+# Where the suite builds the release first, the second build begins as soon
+# as that one is whole (its output names this commit), beside the rest of
+# the suite, whose tests spend much of their time waiting on frames and
+# windows; or once the suite has ended without it, to say so. It notes
+# when it began (release.began).
+suite_ended="$logs/first-suite.ended"
+if [ "$built" = yes ] && [ ${#release_first[@]} -gt 0 ]; then
+  commit=$(git -C "$root" rev-parse HEAD)
+  beside release bash -c 'until [ "$(cat "$1" 2>/dev/null)" = "$2" ] || [ -e "$3" ]; do sleep 1; done
+                          date +%s >"$4"; exec "${@:5}"' \
+    wait_for_release "$build/tests/output/release.commit" "$commit" "$suite_ended" "$logs/release.began" \
+    "${release_check[@]}"
+fi
 if [ "$built" = yes ]; then
   echo "== run every test, both soaks beside them $(at)"
   beside soak ctest --test-dir "$build" --output-on-failure -R '^soak$' --output-junit "$build/junit-soak.xml"
@@ -155,12 +169,15 @@ if [ "$built" = yes ]; then
   ctest --test-dir "$build" --output-on-failure -j "$suite_jobs" -E '^soak$' --output-junit "$build/junit.xml" ||
     status=$?
   part "the first suite" "$began"
+  touch "$suite_ended"
   [ "$status" -eq 0 ] || failed+=("the suite (status $status)")
 fi
 unset MORDAVEX_TEST_RELEASE
 
-echo "== the release's second build begins $(at)"
-beside release "$root/tests/release/reproducible.sh" --junit "$build/junit-release.xml" "${release_first[@]}" "$root"
+if [ -z "${pid[release]:-}" ]; then
+  echo "== the release's second build begins $(at)"
+  beside release "${release_check[@]}"
+fi
 
 if [ "$sanitizers_built" = yes ]; then
   echo "== the fuzzer and the sanitizer suite begin $(at)"
@@ -183,7 +200,9 @@ for step in "${steps[@]}"; do
   status=$(cat "$logs/$step.status" 2>/dev/null || echo "none: it ended before it could say")
   ended=$SECONDS
   [ ! -s "$logs/$step.ended" ] || ended=$(( $(cat "$logs/$step.ended") - started_epoch ))
-  printf '%s\t%s\t%s\n' "${part_name[$step]}" "${began_at[$step]}" "$ended" >>"$parts"
+  step_began=${began_at[$step]}
+  [ ! -s "$logs/$step.began" ] || step_began=$(( $(cat "$logs/$step.began") - started_epoch ))
+  printf '%s\t%s\t%s\n' "${part_name[$step]}" "$step_began" "$ended" >>"$parts"
   echo "== ${title[$step]}, ended by $(at)"
   cat "$logs/$step"
   [ "$status" = 0 ] || failed+=("$step (status $status)")
