@@ -64,9 +64,13 @@ for arch in "${download_arches[@]}"; do builds+=("build-linux.sh --arch $arch");
 # it was called, so a build that failed at once would go unseen until the
 # others ended.
 at_once=$(nproc)
-# How often the release looks for a build's end.
+# How often the release looks for a build's end: between looks it waits
+# on a pipe no one writes to, in the shell itself, rather than starting a
+# `sleep` five times a second for minutes.
 look_interval=0.2
 logs=$(mktemp -d)
+mkfifo "$logs/never-written"
+exec {never_written}<>"$logs/never-written"
 declare -A running=()  # pid: the build's number
 began=()
 end_builds() {
@@ -87,7 +91,7 @@ next_ended() {
         return
       fi
     done
-    sleep "$look_interval"
+    read -rt "$look_interval" -u "$never_written" _ || true
   done
 }
 next=0 failed=
@@ -97,7 +101,7 @@ while [ "$next" -lt ${#builds[@]} ] || [ ${#running[@]} -gt 0 ]; do
     echo "== ${builds[$next]} begins ($(( next + 1 )) of ${#builds[@]})"
     # A session of its own, so that ending it ends all it started.
     setsid bash -c '"${@:2}"; echo "$?" >"$1.partial" && mv "$1.partial" "$1"' build "$logs/$next.status" \
-      "$root/scripts/${words[0]}" "${words[@]:1}" >"$logs/$next" 2>&1 &
+      "$root/scripts/${words[0]}" "${words[@]:1}" >"$logs/$next" 2>&1 {never_written}<&- &
     running[$!]=$next
     began[$next]=$SECONDS
     next=$(( next + 1 ))

@@ -150,13 +150,15 @@ fi
 release_check=("$root/tests/release/reproducible.sh" --junit "$build/junit-release.xml" "${release_first[@]}" "$root")
 # Where the suite builds the release first, the second build begins as soon
 # as that one is whole (its output names this commit), beside the rest of
-# the suite, whose tests spend much of their time waiting on frames and
-# windows; or once the suite has ended without it, to say so. It notes
-# when it began (release.began).
+# the suite, so that the command does not end on it alone; or once the
+# suite has ended without it, to say so. It notes when it began
+# (release.began).
 suite_ended="$logs/first-suite.ended"
 if [ "$built" = yes ] && [ ${#release_first[@]} -gt 0 ]; then
   commit=$(git -C "$root" rev-parse HEAD)
-  beside release bash -c 'until [ "$(cat "$1" 2>/dev/null)" = "$2" ] || [ -e "$3" ]; do sleep 1; done
+  beside release bash -c 'made=; until { read -r made <"$1"; } 2>/dev/null; [ "$made" = "$2" ] || [ -e "$3" ]; do
+                            sleep 1
+                          done
                           date +%s >"$4"; exec "${@:5}"' \
     wait_for_release "$build/tests/output/release.commit" "$commit" "$suite_ended" "$logs/release.began" \
     "${release_check[@]}"

@@ -9,18 +9,25 @@ folder=$1
 web=$(cd "$(dirname "$0")" && pwd)
 version=$("$web/../scripts/version.sh")
 cd "$folder"
+# The tests write a service worker for every page they serve, so this runs
+# as few programs as it can: the folder's plain files (hidden ones too, no
+# links), in bytewise order, from the shell's own globbing.
 files=()
-while IFS= read -r -d '' file; do
+shopt -s dotglob nullglob
+LC_ALL=C
+for file in *; do
+  [[ -f $file && ! -L $file ]] || continue
   case "$file" in service-worker.js | *.txt) ;; *) files+=("$file") ;; esac
-done < <(find . -maxdepth 1 -type f -printf '%P\0' | LC_ALL=C sort -z)
-build=$(sha256sum -- "${files[@]}" | sha256sum | cut -c1-12)
+done
+build=$(sha256sum -- "${files[@]}" | sha256sum)
+build=${build:0:12}
 # Each name as the URL path that fetches it, quoted for JavaScript: percent-
 # encoding leaves only letters, digits and -._~%, so no name can end the
 # string, and sed takes the list as it is. The folder itself too: a static
-# host answers it with index.html. Byte by byte, in the shell: the tests
-# write a service worker for every page they serve.
-url_quoted() {
-  local LC_ALL=C name=$1 quoted= c i
+# host answers it with index.html. Byte by byte, into `quoted`.
+url_quote() {
+  local name=$1 c i
+  quoted=
   for ((i = 0; i < ${#name}; i++)); do
     c=${name:i:1}
     case "$c" in
@@ -28,8 +35,10 @@ url_quoted() {
       *) printf -v c '%%%02X' "'$c"; quoted+=$c ;;
     esac
   done
-  printf '%s' "$quoted"
 }
 list="'./'"
-for file in "${files[@]}"; do list+=", '$(url_quoted "$file")'"; done
+for file in "${files[@]}"; do
+  url_quote "$file"
+  list+=", '$quoted'"
+done
 sed -e "s|@VERSION@|$version|" -e "s|@BUILD@|$build|" -e "s|@FILES@|$list|" "$web/service-worker.js.in" > service-worker.js
