@@ -108,7 +108,9 @@ Launcher make_wine_launcher(const Settings& settings)
 {
     Launcher launcher;
     const auto data = std::make_shared<const WineData>(WineData{
-        {{"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}},
+        // As wine_prefix.sh runs Wine: no Mono or Gecko offered, no menu
+        // entries in the user's home for an installer's shortcuts.
+        {{"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}},
         setting(settings, "wineprefix"),
         setting(settings, "make_prefix"),
         setting(settings, "game"),

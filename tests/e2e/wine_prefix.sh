@@ -14,7 +14,9 @@ set -euo pipefail
 trap 'echo "wine_prefix: \"$BASH_COMMAND\" failed with status $? (line $LINENO)" >&2' ERR
 action=$1 prefix=${@: -1}
 made=$prefix.made  # when the prefix was made, outside it
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko to offer to install, and no menu entries written into the
+# user's home for the shortcuts an installer makes (winemenubuilder).
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 # Debian's Wine keeps each prefix's server socket in a folder of its own
 # under TMPDIR and names it in PREFIX/wineserver; the server leaves it behind.
