@@ -10,9 +10,9 @@
 # and a second build of the release, which must give the same bytes, runs
 # beside the suite once the first is whole; elsewhere each platform's build
 # script builds what the tree holds first (a CTest fixture), and the release
-# of the last commit is built twice after the suite, to be compared. Every suite runs whatever an earlier one did; the
-# command ends by listing every skipped and failed test, and fails if any
-# suite did.
+# of the last commit is built twice after the suite, to be compared. Every
+# suite runs whatever an earlier one did; the command ends by listing every
+# skipped and failed test, and fails if any suite did.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -112,7 +112,8 @@ if [ -z "$(git -C "$root" status --porcelain 2>/dev/null || echo dirty)" ] && [ 
   export MORDAVEX_TEST_RELEASE=yes
   release_first=(--first "$build/tests/output")
   part_name[release]="the release's second build"
-  echo "== the tree is its last commit: the suite builds its release first, and plays its files"
+  echo "== the tree is its last commit: the suite builds its release first, and plays its files;"
+  echo "   the release's second build begins beside the suite once the first is whole"
 else
   unset MORDAVEX_TEST_RELEASE
   echo "== the suite plays what the tree holds; the release of the last commit is built twice after it"
