@@ -84,7 +84,7 @@ TestPictures make_test_pictures()
     });
 
     punch_hole(p.arm, 80, 200, 120, 260);  // a window through the fist
-    punch_hole(p.arm, 0, 0, 30, 297);      // the left edge of the arm
+    punch_hole(p.arm, 0, 0, arm_see_through_left, arm_layout.h);
     punch_hole(p.head, 0, 150, 60, 205);   // the lower left corner
     punch_hole(p.table, 0, 0, 244, 30);    // above the table top
     punch_hole(p.table, 60, 90, 180, 154); // between the legs

@@ -32,6 +32,9 @@ constexpr uint8_t head_tag = 9;
 constexpr uint8_t table_tag = 10;
 constexpr uint8_t table_smashed_tag = 11;
 
+// The arm's left edge is see-through from top to bottom, this many columns wide.
+constexpr int arm_see_through_left = 30;
+
 // Each sprite's colour names the picture and the pixel's place in it, and each
 // has see-through holes in pure green, so a screenshot shows what lies on top.
 TestPictures make_test_pictures();

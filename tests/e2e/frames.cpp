@@ -2,6 +2,9 @@
 // test pictures say what was drawn where.
 #include "frames.h"
 
+#include "scene.h"
+
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -11,6 +14,11 @@ constexpr int arm_height_step = 10;  // every height the arm takes: it moves by 
 constexpr int sample_step = 4;       // every fourth pixel each way is plenty to vote with
 constexpr int votes_needed = 2000;   // a visible background, not a stray colour that looks coded
 constexpr uint8_t highest_background_blue = 6;
+
+// Columns of the arm a slam keeps clear of the table and the head.
+constexpr int arm_strip_in_sight = 10;
+static_assert(head_layout.x - arm_see_through_left - arm_strip_in_sight >= table_x_max - hit_dx_reach,
+              "a slam beside the head still comes down on the farthest table");
 
 }  // namespace
 
@@ -90,11 +98,18 @@ std::optional<FramePlacement> read_frame(const Picture& shot, const TestPictures
     if (arm_seen)
         return shows_exactly(shot, pictures, where) ? std::optional(where) : std::nullopt;
     if (hidden_arm_x) {
+        // From the lowest up: an arm still rising behind the head looks just
+        // like one at rest there, and must not pass for one.
         where.arm_x = *hidden_arm_x;
-        for (where.arm_y = rest_y; where.arm_y <= lowest_y; where.arm_y += arm_height_step) {
+        for (where.arm_y = lowest_y; where.arm_y >= rest_y; where.arm_y -= arm_height_step) {
             if (shows_exactly(shot, pictures, where))
                 return where;
         }
     }
     return std::nullopt;
+}
+
+int slam_arm_x(int table_x)
+{
+    return std::min(table_x, int{head_layout.x}) - arm_see_through_left - arm_strip_in_sight;
 }

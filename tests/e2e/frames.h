@@ -33,6 +33,13 @@ std::string describe_placement(const FramePlacement& where);
 // Reads where everything stands from one screenshot of the game's area, and
 // accepts it only if the whole screenshot is exactly the frame composed from
 // those places. An arm wholly hidden (behind the head, say) is looked for at
-// `hidden_arm_x`, at every height the arm can take.
+// `hidden_arm_x`, at every height the arm can take; where the frame would
+// look the same at several, it is read at the lowest of them, so that a
+// hidden arm reads as at rest only when nothing else would show the same.
 std::optional<FramePlacement> read_frame(const Picture& shot, const TestPictures& pictures,
                                          std::optional<int> hidden_arm_x);
+
+// Where to bring the arm down on a table standing at `table_x`: over the
+// table, with a strip of the arm left of both the table and the head, so
+// that every frame of the slam and of the rise shows the arm's height.
+int slam_arm_x(int table_x);

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -607,6 +608,50 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"TableUnderTheHead", {100, rest_y, table_x_max, table_y_min, true}},
                       FrameCase{"ArmWhollyBehindTheHead", {470, rest_y, table_x_min, table_y_min, false}}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
+
+// An arm rising behind the head, over a smashed table under the head, shows
+// nothing of itself; at rest it would look the same, yet it is still coming
+// up, and a wait for it risen must not end there.
+TEST(FrameReading, AnArmHiddenBehindTheHeadIsReadAsLowAsItCouldBe)
+{
+    const TestPictures pictures = make_test_pictures();
+    constexpr int under_the_head_x = 508;
+    for (const int arm_y : {-110, -130, rest_y}) {
+        const FramePlacement where{under_the_head_x, arm_y, under_the_head_x, table_y_min + 20, true};
+        const std::optional<FramePlacement> read =
+            read_frame(compose_expected_frame(pictures, where), pictures, under_the_head_x);
+        ASSERT_TRUE(read.has_value()) << describe_placement(where);
+        EXPECT_NE(read->arm_y, rest_y) << describe_placement(where) << " read as " << describe_placement(*read);
+        EXPECT_GE(read->arm_y, arm_y) << describe_placement(where) << " read as " << describe_placement(*read);
+    }
+}
+
+// Wherever the table stands, the arm a slam brings down on it hits it, and
+// every frame of the slam and of the rise shows where the arm is, even past
+// an intact table, which hides more than a smashed one.
+TEST(FrameReading, ASlamKeepsTheArmInSightAtEveryHeight)
+{
+    const TestPictures pictures = make_test_pictures();
+    std::vector<int> heights;
+    for (int arm_y = rest_y; arm_y < lowest_y; arm_y += rise_step)
+        heights.push_back(arm_y);
+    heights.push_back(lowest_y);
+    for (const int table_x : {table_x_min, 508, table_x_max}) {
+        const int arm_x = slam_arm_x(table_x);
+        for (const int table_y : {table_y_min, table_y_max}) {
+            const SDL_Rect table{static_cast<Sint16>(table_x), static_cast<Sint16>(table_y), 0, 0};
+            const SDL_Rect fist_over_it{static_cast<Sint16>(arm_x), static_cast<Sint16>(table_y), 0, 0};
+            EXPECT_TRUE(arm_hits_table(fist_over_it, table)) << "the table at " << table_x << ", arm at " << arm_x;
+            for (const int arm_y : heights) {
+                const FramePlacement where{arm_x, arm_y, table_x, table_y, false};
+                const std::optional<FramePlacement> read =
+                    read_frame(compose_expected_frame(pictures, where), pictures, std::nullopt);
+                ASSERT_TRUE(read.has_value()) << describe_placement(where) << ": the arm out of sight";
+                EXPECT_EQ(describe_placement(*read), describe_placement(where));
+            }
+        }
+    }
+}
 
 // A shortcut's working folder, from a whole file, and nothing from a short or damaged one.
 std::string shortcut_bytes(uint32_t flags, const std::string& folder)

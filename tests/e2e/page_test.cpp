@@ -24,7 +24,7 @@ TEST_F(PlayedGame, PlaysWithAKeyboardAlone)
 
     tap(view, "Tab");
     tap(view, "Return");
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, first.table_x))
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }))
         << "Enter on \"New table\" brought no new table";
     EXPECT_EQ(shown.arm_y, rest_y) << "Enter is no slam: the frame showed " << describe_placement(shown);
 
@@ -33,7 +33,7 @@ TEST_F(PlayedGame, PlaysWithAKeyboardAlone)
     ASSERT_TRUE(slam_the_table(second)) << "Space, back in the room after Shift+Tab";
     tap(view, "Tab");
     tap(view, "space");
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, second.table_x))
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }))
         << "Space on \"New table\" brought no new table";
     EXPECT_EQ(shown.arm_y, rest_y) << "Space on a focused button is the button's, no slam: the frame showed "
                                    << describe_placement(shown);
@@ -45,7 +45,7 @@ TEST_F(PlayedGame, PlaysWithAKeyboardAlone)
     tab_back(view);
     ASSERT_TRUE(slam_the_table(third)) << "after the full-screen key, twice";
     tap(view, "n");
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, third.table_x))
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }))
         << "N brought no new table";
 
     tap(view, "Escape");

@@ -154,16 +154,14 @@ std::string PlayedGame::platform_note() const
 
 ::testing::AssertionResult PlayedGame::slam_the_table(const FramePlacement& before)
 {
-    view.move_pointer(before.table_x + pointer_offset, slam_pointer_y);
+    view.move_pointer(slam_arm_x(before.table_x) + pointer_offset, slam_pointer_y);
     view.key("space", true);
-    ::testing::AssertionResult smashed =
-        wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x);
+    ::testing::AssertionResult smashed = wait_for_frame([](const FramePlacement& f) { return f.table_smashed; });
     view.key("space", false);
     if (!smashed)
         return smashed << "\n(Space held with the fist over the table)";
     // Risen first: a fist still low would smash a new table placed under it.
-    ::testing::AssertionResult risen =
-        wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }, before.table_x);
+    ::testing::AssertionResult risen = wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; });
     if (!risen)
         return risen << "\n(Space let go after the slam)";
     return ::testing::AssertionSuccess();

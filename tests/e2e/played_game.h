@@ -42,8 +42,8 @@ protected:
         std::chrono::milliseconds deadline = condition_deadline);
 
     // A slam as a player makes one: the pointer over the table that stood
-    // where `before` shows it, Space held until the frames show it smashed,
-    // then let go until the fist is back at rest.
+    // where `before` shows it (the arm at slam_arm_x), Space held until the
+    // frames show it smashed, then let go until the fist is back at rest.
     [[nodiscard]] ::testing::AssertionResult slam_the_table(const FramePlacement& before);
 
     // What the platform said beside the game, for a failure message.

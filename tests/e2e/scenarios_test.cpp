@@ -62,18 +62,18 @@ TEST_F(PlayedGame, SlamSmashesTheTableAndNBringsANewOne)
 {
     ASSERT_TRUE(start_game());
     const FramePlacement before = shown;
-    view.move_pointer(before.table_x + pointer_offset, 100);  // the fist squarely over the table
+    view.move_pointer(slam_arm_x(before.table_x) + pointer_offset, 100);  // the fist over the table, in sight
 
     view.key("space", true);
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }));
     EXPECT_EQ(shown.table_x, before.table_x) << "smashed where it stood";
     EXPECT_EQ(shown.table_y, before.table_y);
     view.key("space", false);
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }, before.table_x));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }));
     EXPECT_TRUE(shown.table_smashed) << "stays smashed until N";
 
     tap(view, "n");
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }));
     EXPECT_GE(shown.table_x, table_x_min);
     EXPECT_LE(shown.table_x, table_x_max);
 }

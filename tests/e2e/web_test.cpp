@@ -273,16 +273,17 @@ TEST_P(OnAPhone, AFingerHeldOverTheTableSmashesItAndNewTableBringsAnother)
 {
     ASSERT_TRUE(start_game());
     const FramePlacement before = shown;
-    ASSERT_TRUE(finger(*browser, "touchStart", before.table_x + pointer_offset, 100));
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }, before.table_x));
+    const int over_the_table = slam_arm_x(before.table_x) + pointer_offset;
+    ASSERT_TRUE(finger(*browser, "touchStart", over_the_table, 100));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }));
     EXPECT_EQ(shown.table_x, before.table_x) << "smashed where it stood";
     EXPECT_EQ(shown.table_y, before.table_y);
-    ASSERT_TRUE(finger(*browser, "touchEnd", before.table_x + pointer_offset, 100));
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }, before.table_x));
+    ASSERT_TRUE(finger(*browser, "touchEnd", over_the_table, 100));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.arm_y == rest_y; }));
     EXPECT_TRUE(shown.table_smashed) << "stays smashed until a new table";
 
     ASSERT_TRUE(press_control(*browser, "new-table", true));
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }));
     EXPECT_EQ(shown.arm_y, rest_y) << "a tap on the control is no slam: the frame showed "
                                    << describe_placement(shown);
 }
@@ -339,7 +340,7 @@ TEST_F(DevToolsPage, NewTableWorksWithAMouseToo)
     const FramePlacement before = shown;
     ASSERT_TRUE(slam_the_table(before));
     ASSERT_TRUE(press_control(*browser, "new-table", false));
-    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
+    EXPECT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }));
 }
 
 // On any screen the room is the largest 4:3 box beside the page's controls,
@@ -544,7 +545,7 @@ TEST_F(DevToolsPage, ThePageUsesNothingDeprecatedAndRaisesNoIssue)
     const FramePlacement before = shown;
     ASSERT_TRUE(slam_the_table(before));
     tap(view, "n");
-    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }, before.table_x));
+    ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return !f.table_smashed; }));
     // One more round trip, so that every event the browser sent so far is read.
     ASSERT_EQ(evaluate(*browser, "'read'"), "read");
     std::string issues;
