@@ -5,6 +5,7 @@
 #include "checkout_paths.h"
 #include "frames.h"
 #include "launcher.h"
+#include "launcher_kind.h"
 #include "shortcut.h"
 #include "x_harness.h"
 
@@ -301,6 +302,7 @@ TEST(SharedBrowser, ATestFailsWhenTheSharedBrowserIsGone)
     std::ofstream(page + "/index.html") << "<!doctype html><title>A page</title>";
     Settings settings{{"name", "shared-browser-gone"}, {"kind", "page-devtools"}, {"game", page},
                       {"pack_pictures", "true"}, {"write_service_worker", "true"},
+                      {"pictures_cache", temporary.path + "/packed-pictures"},
                       {"shared_browser", chromium.folder + "/endpoint"}};
     const Launcher launcher = make_launcher(settings);
     ASSERT_EQ(launcher.unavailable, "");
@@ -459,6 +461,77 @@ TEST(LauncherDriver, EveryKindFillsItsDriver)
         EXPECT_EQ(missing_operations(launcher.driver), "") << kind.name;
         EXPECT_EQ(launcher.unavailable.find("leaves empty"), std::string::npos) << kind.name << ": " << launcher.unavailable;
     }
+}
+
+// A file's bytes; empty for one that is not there.
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Each set of pictures is packed, and the page's service worker written for
+// it, once: a later test with the same page and pictures gets the same
+// bytes without running either tool; other pictures, or another page, get
+// theirs made anew.
+TEST(PagePictures, ArePackedOnceForEachPageAndSetOfPictures)
+{
+    const TempFolder temporary;
+    const std::string runs = temporary.path + "/runs";
+    // The build's own tools, each run written down.
+    const auto counted = [&](const std::string& name, const std::string& tool) {
+        const std::string path = temporary.path + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\necho " << name << " >> '" << runs << "'\nexec '" << tool << "' \"$@\"\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    };
+    const PageTools tools =
+        page_tools({{"pack_pictures", counted("pack", std::string(web_sources_dir) + "/pack-pictures.sh")},
+                    {"write_service_worker", counted("write", std::string(web_sources_dir) + "/write-service-worker.sh")},
+                    {"pictures_cache", temporary.path + "/cache"}});
+    struct Served {
+        std::string pictures;
+        std::string service_worker;
+        std::string runs;
+    };
+    int tests = 0;
+    const auto serve = [&](const TestPictures& pictures, const std::string& index_html) {
+        const std::string test = temporary.path + "/test-" + std::to_string(++tests);
+        Session session;
+        session.folder = test;
+        session.page.folder = test + "/page";
+        std::filesystem::create_directories(session.page.folder);
+        std::ofstream(session.page.folder + "/index.html") << index_html;
+        std::ofstream(session.page.folder + "/index.js") << "// the page's script";
+        EXPECT_TRUE(write_test_pictures(test, pictures));
+        std::filesystem::remove(runs);
+        EXPECT_TRUE(tools.pack_pictures(session, test));
+        return Served{read_file(session.page.folder + "/pictures.data.gz"),
+                      read_file(session.page.folder + "/service-worker.js"), read_file(runs)};
+    };
+    const TestPictures pictures = make_test_pictures();
+    TestPictures other_pictures = make_test_pictures();
+    other_pictures.head.at(0, 0) = key_colour;
+
+    const Served first = serve(pictures, "<!doctype html><title>One</title>");
+    EXPECT_EQ(first.runs, "pack\nwrite\n");
+    ASSERT_NE(first.pictures, "");
+    ASSERT_NE(first.service_worker.find("pictures.data.gz"), std::string::npos) << first.service_worker;
+
+    const Served again = serve(pictures, "<!doctype html><title>One</title>");
+    EXPECT_EQ(again.runs, "") << "the same page and pictures made anew";
+    EXPECT_EQ(again.pictures, first.pictures);
+    EXPECT_EQ(again.service_worker, first.service_worker);
+
+    const Served other = serve(other_pictures, "<!doctype html><title>One</title>");
+    EXPECT_EQ(other.runs, "pack\nwrite\n") << "other pictures taken from the cache";
+    EXPECT_NE(other.pictures, first.pictures);
+    EXPECT_NE(other.service_worker, first.service_worker) << "another page's worker must replace this one's";
+
+    const Served another_page = serve(pictures, "<!doctype html><title>Two</title>");
+    EXPECT_EQ(another_page.runs, "pack\nwrite\n") << "another page's service worker taken from the cache";
+    EXPECT_EQ(another_page.pictures, first.pictures);
+    EXPECT_NE(another_page.service_worker, first.service_worker);
 }
 
 // A page's console tells its run's end and the game's own lines the same

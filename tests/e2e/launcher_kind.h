@@ -52,6 +52,8 @@ Capabilities page_capabilities(std::vector<std::string> keys);
 // The page's tools as the build runs them. Settings:
 //   pack_pictures         packs a folder's img/ into a page's folder
 //   write_service_worker  writes a page's service worker for its files
+//   pictures_cache        keeps what the two made, for tests that would
+//                         make the same (emptied as the page is built)
 PageTools page_tools(const Settings& settings);
 
 // The page as built, with the test's folder of pictures packed beside it

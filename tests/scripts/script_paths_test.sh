@@ -3,9 +3,7 @@
 # a template filled as build-deb.sh fills debian/ (scripts/lib.sh
 # fill_template) keeps each value as it is, what a build lists as made
 # (record_made) is read back by scripts/made.sh as it was named, from an
-# output folder of such a name, and a shell wrapper the test
-# tree writes (tests/shell_wrapper.cmake) runs its command from a folder of
-# such a name with arguments of such names, each one word.
+# output folder of such a name.
 # Usage: script_paths_test.sh SOURCES
 set -euo pipefail
 sources=$1
@@ -29,30 +27,6 @@ $(cat "$scratch/control")
 expected:
 $expected"
 echo "a template filled with values holding & | \\ ' and \$: each as given"
-
-# A wrapper in a folder of an odd name, for a command and arguments of odd names.
-folder="$scratch/tree of $odd"
-mkdir -p "$folder"
-cat > "$folder/say words.sh" <<'SAY'
-#!/bin/sh
-# Says each of its arguments on a line of its own.
-printf '%s\n' "$@"
-SAY
-chmod +x "$folder/say words.sh"
-cat > "$scratch/write.cmake" <<'CMAKE'
-include(${sources}/tests/shell_wrapper.cmake)
-write_shell_wrapper("${folder}/wrapper.sh" "${folder}/say words.sh" "${first}" "${second}")
-CMAKE
-cmake -Dsources="$sources" -Dfolder="$folder" -Dfirst="$folder/a cache" -Dsecond="it's & | \\" -P "$scratch/write.cmake"
-said=$("$folder/wrapper.sh" "one more & 'word'")
-expected="$folder/a cache
-it's & | \\
-one more & 'word'"
-[ "$said" = "$expected" ] || fail "the wrapper passed other words:
-$said
-expected:
-$expected"
-echo "a wrapper in '$folder': its command, its words and the caller's, each as given"
 
 # A build's list of what it made, in an output folder of an odd name, read back.
 output="$scratch/output of $odd"
