@@ -3,7 +3,9 @@
 
 #include "scene.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -34,17 +36,17 @@ void punch_hole(Picture& picture, int left, int top, int right, int bottom)
             picture.at(x, y) = key_colour;
 }
 
+// The end-to-end tests compose a frame for every look at the screen, some
+// twenty a second: each row is clipped once, not each pixel.
 void layer(Picture& frame, const Picture& sprite, int left, int top, bool keyed)
 {
-    for (int y = 0; y < sprite.height; ++y) {
-        for (int x = 0; x < sprite.width; ++x) {
-            const int sx = left + x;
-            const int sy = top + y;
-            if (sx < 0 || sy < 0 || sx >= frame.width || sy >= frame.height)
-                continue;
+    const int first_x = std::max(0, -left);
+    const int last_x = std::min(sprite.width, frame.width - left);
+    for (int y = std::max(0, -top); y < sprite.height && top + y < frame.height; ++y) {
+        for (int x = first_x; x < last_x; ++x) {
             const Rgb colour = sprite.at(x, y);
             if (!keyed || colour != key_colour)
-                frame.at(sx, sy) = colour;
+                frame.at(left + x, top + y) = colour;
         }
     }
 }
@@ -107,7 +109,10 @@ bool write_test_pictures(const std::string& folder, const TestPictures& pictures
 Picture compose_expected_frame(const TestPictures& pictures, const FramePlacement& placement)
 {
     Picture frame = make_picture(screen_width, screen_height, Rgb{});
-    layer(frame, pictures.background, 0, 0, false);
+    if (pictures.background.width == screen_width && pictures.background.height == screen_height)
+        frame.pixels = pictures.background.pixels;
+    else
+        layer(frame, pictures.background, 0, 0, false);
     layer(frame, pictures.arm, placement.arm_x, placement.arm_y, true);
     layer(frame, placement.table_smashed ? pictures.table_smashed : pictures.table, placement.table_x,
           placement.table_y, true);
@@ -119,6 +124,10 @@ std::string first_difference(const Picture& expected, const Picture& actual)
 {
     if (expected.width != actual.width || expected.height != actual.height)
         return "sizes differ";
+    // Alike, as nearly every look at a played frame finds: one comparison.
+    static_assert(sizeof(Rgb) == 3, "pixels compare as bytes");
+    if (std::memcmp(expected.pixels.data(), actual.pixels.data(), expected.pixels.size() * sizeof(Rgb)) == 0)
+        return {};
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
             const Rgb e = expected.at(x, y);
