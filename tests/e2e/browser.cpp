@@ -413,7 +413,7 @@ FileServer::FileServer(const std::string& folder, Caching caching, Encoding enco
         failure = std::string("no pipe for the file server: ") + strerror(errno);
         return;
     }
-    std::vector<std::string> command{python_interpreter, "-u", file_server_script, folder};
+    std::vector<std::string> command{file_server_program, folder};
     if (caching == Caching::ten_minutes)
         command.insert(command.end(), {"--max-age", std::to_string(ten_minutes_in_seconds)});
     if (encoding == Encoding::gzip)

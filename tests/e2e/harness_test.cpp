@@ -22,6 +22,9 @@
 #include <iterator>
 #include <vector>
 #include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -129,6 +132,86 @@ TEST(ChildProcess, InheritsNoDescriptorButItsOwn)
 
 // Chromium leaves its socket's folder behind in TMPDIR when it is ended:
 // the browser's own temporary folder goes with its profile.
+// The whole answer of the tests' host to one request, as sent.
+std::string ask_host(int port, const std::string& request)
+{
+    const int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    std::string answer;
+    if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        send(connection, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = recv(connection, buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, static_cast<size_t>(n));
+    }
+    close(connection);
+    return answer;
+}
+
+// The tests' host serves its folder's files, by their decoded names, and
+// nothing outside it; a folder's address ends in a slash, and is its
+// index.html; a file is sent again only if it changed since the browser's
+// copy; and each host does to the bytes what the host it stands for does.
+TEST(FileServer, ServesItsFolderAsTheHostItStandsFor)
+{
+    const TempFolder temporary;
+    const std::string site = temporary.path + "/site";
+    std::filesystem::create_directories(site + "/sub");
+    std::ofstream(temporary.path + "/outside.txt") << "not the site's";
+    std::ofstream(site + "/index.html") << "<!doctype html><title>the site</title>";
+    std::ofstream(site + "/sub/index.html") << "the sub-folder's page";
+    std::ofstream(site + "/a name.txt") << "spaced";
+    std::ofstream(site + "/icon.png") << "not really a PNG";
+    std::ofstream(site + "/pictures.data.gz") << "stored bytes";
+
+    const FileServer plain(site);
+    ASSERT_GT(plain.port, 0) << plain.failure;
+    const auto get = [&](const FileServer& host, const std::string& path, const std::string& headers = "") {
+        return ask_host(host.port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n");
+    };
+    const std::string index = get(plain, "/");
+    EXPECT_EQ(index.rfind("HTTP/1.0 200 ", 0), 0u) << index;
+    EXPECT_NE(index.find("\r\nContent-Type: text/html\r\n"), std::string::npos) << index;
+    EXPECT_EQ(index.find("Cache-Control"), std::string::npos) << index;
+    EXPECT_NE(index.find("\r\n\r\n<!doctype html><title>the site</title>"), std::string::npos) << index;
+    EXPECT_NE(get(plain, "/a%20name.txt").find("\r\n\r\nspaced"), std::string::npos);
+    const std::string folder = get(plain, "/sub?x=1");
+    EXPECT_EQ(folder.rfind("HTTP/1.0 301 ", 0), 0u) << folder;
+    EXPECT_NE(folder.find("\r\nLocation: /sub/?x=1\r\n"), std::string::npos) << folder;
+    EXPECT_NE(get(plain, "/sub/").find("the sub-folder's page"), std::string::npos);
+    for (const char* outside : {"/../outside.txt", "/%2e%2e/outside.txt", "/sub/../../outside.txt", "/nothing"})
+        EXPECT_EQ(get(plain, outside).rfind("HTTP/1.0 404 ", 0), 0u) << outside;
+    const std::string head = ask_host(plain.port, "HEAD /index.html HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(head.rfind("HTTP/1.0 200 ", 0), 0u) << head;
+    EXPECT_EQ(head.substr(head.find("\r\n\r\n") + 4), "") << "a HEAD answered with a body";
+    const size_t dated = index.find("Last-Modified: ");
+    ASSERT_NE(dated, std::string::npos) << index;
+    const std::string date = index.substr(dated + 15, index.find("\r\n", dated) - dated - 15);
+    EXPECT_EQ(get(plain, "/", "If-Modified-Since: " + date + "\r\n").rfind("HTTP/1.0 304 ", 0), 0u);
+    EXPECT_EQ(get(plain, "/", "If-Modified-Since: Mon, 01 Jan 2001 00:00:00 GMT\r\n").rfind("HTTP/1.0 200 ", 0), 0u);
+
+    const FileServer keeping(site, FileServer::Caching::ten_minutes);
+    EXPECT_NE(get(keeping, "/").find("\r\nCache-Control: max-age=600\r\n"), std::string::npos);
+
+    const FileServer gzipping(site, FileServer::Caching::unsaid, FileServer::Encoding::gzip);
+    const std::string gzipped = get(gzipping, "/", "Accept-Encoding: gzip, deflate\r\n");
+    EXPECT_NE(gzipped.find("\r\nContent-Encoding: gzip\r\n"), std::string::npos) << gzipped;
+    EXPECT_NE(gzipped.find("\r\n\r\n\x1f\x8b"), std::string::npos) << "no gzip stream";
+    EXPECT_EQ(get(gzipping, "/").find("Content-Encoding"), std::string::npos) << "gzipped for a browser that never asked";
+    EXPECT_EQ(get(gzipping, "/icon.png", "Accept-Encoding: gzip\r\n").find("Content-Encoding"), std::string::npos)
+        << "a picture gzipped";
+
+    const FileServer marking(site, FileServer::Caching::unsaid, FileServer::Encoding::gz_files_marked);
+    const std::string marked = get(marking, "/pictures.data.gz");
+    EXPECT_NE(marked.find("\r\nContent-Encoding: gzip\r\n"), std::string::npos) << marked;
+    EXPECT_NE(marked.find("\r\n\r\nstored bytes"), std::string::npos) << marked;
+    EXPECT_EQ(get(marking, "/").find("Content-Encoding"), std::string::npos);
+}
+
 TEST(HeadlessBrowser, LeavesNothingInTheTemporaryFolder)
 {
     const TempFolder temporary;
