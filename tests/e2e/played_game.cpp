@@ -154,7 +154,13 @@ std::string PlayedGame::platform_note() const
 
 ::testing::AssertionResult PlayedGame::slam_the_table(const FramePlacement& before)
 {
-    view.move_pointer(slam_arm_x(before.table_x) + pointer_offset, slam_pointer_y);
+    const int arm_x = slam_arm_x(before.table_x);
+    view.move_pointer(arm_x + pointer_offset, slam_pointer_y);
+    // The fist over the table first: a browser hands the page a move with
+    // its next frame, which a busy one may draw after a key pressed since.
+    ::testing::AssertionResult over = wait_for_frame([arm_x](const FramePlacement& f) { return f.arm_x == arm_x; });
+    if (!over)
+        return over << "\n(the pointer moved over the table)";
     view.key("space", true);
     ::testing::AssertionResult smashed = wait_for_frame([](const FramePlacement& f) { return f.table_smashed; });
     view.key("space", false);

@@ -62,7 +62,9 @@ TEST_F(PlayedGame, SlamSmashesTheTableAndNBringsANewOne)
 {
     ASSERT_TRUE(start_game());
     const FramePlacement before = shown;
-    view.move_pointer(slam_arm_x(before.table_x) + pointer_offset, 100);  // the fist over the table, in sight
+    const int arm_x = slam_arm_x(before.table_x);
+    view.move_pointer(arm_x + pointer_offset, 100);  // the fist over the table, in sight
+    ASSERT_TRUE(wait_for_frame([arm_x](const FramePlacement& f) { return f.arm_x == arm_x; }));
 
     view.key("space", true);
     ASSERT_TRUE(wait_for_frame([](const FramePlacement& f) { return f.table_smashed; }));
