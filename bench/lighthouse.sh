@@ -19,14 +19,12 @@ export CHROME_PATH=${CHROME_PATH:-/usr/bin/chromium}
 work=$(mktemp -d)
 server=
 trap '[ -z "$server" ] || kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
-# The tests' own static host, one file of its own.
-g++ -O2 -std=c++17 "$root/tests/e2e/file_server.cpp" -lz -pthread -o "$work/file_server"
 
 echo "Lighthouse $("$lighthouse" --version), $("$CHROME_PATH" --version 2>/dev/null), mobile, median of $runs runs"
 for host in plain gzip; do
   options=()
   [ "$host" = plain ] || options=(--gzip)
-  "$work/file_server" "$root/dist/web" "${options[@]}" >"$work/server" &
+  python3 "$root/tests/e2e/file_server.py" "$root/dist/web" "${options[@]}" >"$work/server" &
   server=$!
   until grep -q 'port' "$work/server" 2>/dev/null; do sleep 0.1; done
   port=$(sed -n 's/.* port \([0-9]*\)$/\1/p' "$work/server")

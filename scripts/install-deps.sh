@@ -17,9 +17,9 @@ set -euo pipefail
 
 play_packages=(g++ cmake make pkg-config libsdl1.2-dev)
 # The test tree builds with GoogleTest and the end-to-end harness's X11,
-# XTest and X shared memory headers, and its static host with zlib's; the
-# game's own tests run in-process on SDL's dummy driver.
-unit_packages=("${play_packages[@]}" libgtest-dev libx11-dev libxtst-dev libxext-dev zlib1g-dev)
+# XTest and X shared memory headers; the game's own tests run in-process on
+# SDL's dummy driver.
+unit_packages=("${play_packages[@]}" libgtest-dev libx11-dev libxtst-dev libxext-dev)
 # Cross-building for Windows (SDL from Debian's source package) and the installer.
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis dpkg-dev patch xz-utils
                   zip git)
@@ -52,9 +52,9 @@ test_packages=("${unit_packages[@]}" "${release_packages[@]}" wine wine64 chromi
 icons_packages=(pngquant zopfli)
 
 bench_packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl1.2-compat libbenchmark-dev xvfb xdotool bc)
-# The page Lighthouse audits, in Chromium, served by the tests' static host;
-# Lighthouse itself comes from npm with the machine's Node.js.
-bench_web_packages=("${web_packages[@]}" chromium python3-websocket g++ zlib1g-dev)
+# The page Lighthouse audits, in Chromium; Lighthouse itself comes from npm
+# with the machine's Node.js.
+bench_web_packages=("${web_packages[@]}" chromium python3-websocket)
 
 list_only=false
 if [ "${1:-}" = --list ]; then list_only=true; shift; fi

@@ -413,7 +413,9 @@ FileServer::FileServer(const std::string& folder, Caching caching, Encoding enco
         failure = std::string("no pipe for the file server: ") + strerror(errno);
         return;
     }
-    std::vector<std::string> command{file_server_program, folder};
+    // Without the interpreter's site setup (-S, -I), which this script does
+    // not need: some 0.03 s of CPU at each of the page tests' starts.
+    std::vector<std::string> command{python_interpreter, "-u", "-I", "-S", file_server_script, folder};
     if (caching == Caching::ten_minutes)
         command.insert(command.end(), {"--max-age", std::to_string(ten_minutes_in_seconds)});
     if (encoding == Encoding::gzip)

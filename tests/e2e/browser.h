@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-// A static host on 127.0.0.1 (e2e/file_server.cpp), on a port it picks itself,
+// A static host on 127.0.0.1 (file_server.py), on a port it picks itself,
 // serving `folder`; stopped when destroyed.
 struct FileServer {
     // What the host tells browsers they may keep: nothing said (as

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <algorithm>
 #include <csignal>
@@ -175,7 +176,10 @@ TEST(FileServer, ServesItsFolderAsTheHostItStandsFor)
     };
     const std::string index = get(plain, "/");
     EXPECT_EQ(index.rfind("HTTP/1.0 200 ", 0), 0u) << index;
-    EXPECT_NE(index.find("\r\nContent-Type: text/html\r\n"), std::string::npos) << index;
+    std::string index_lower_case = index;
+    std::transform(index.begin(), index.end(), index_lower_case.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_NE(index_lower_case.find("\r\ncontent-type: text/html\r\n"), std::string::npos) << index;
     EXPECT_EQ(index.find("Cache-Control"), std::string::npos) << index;
     EXPECT_NE(index.find("\r\n\r\n<!doctype html><title>the site</title>"), std::string::npos) << index;
     EXPECT_NE(get(plain, "/a%20name.txt").find("\r\n\r\nspaced"), std::string::npos);
