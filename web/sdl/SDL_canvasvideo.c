@@ -230,9 +230,12 @@ static SDL_Surface *CANVAS_SetVideoMode(_THIS, SDL_Surface *current, int width, 
 
 /* Copies a part of what the canvas shows onto it, straight from the
    program's memory. (Its context is asked for once: some browsers refuse a
-   second request for an OffscreenCanvas's.) */
+   second request for an OffscreenCanvas's.) The canvas is asked to stay in
+   memory rather than on the GPU, as willReadFrequently does: only pixels
+   are ever put on it, and WebKitGTK's GPU canvas in a worker (2.50) now
+   and then corrupts its cache from another thread and ends the page. */
 EM_JS(void, put_on_canvas, (const void *pixels, int width, int height, int x, int y, int w, int h), {
-	var context = Module['canvasContext'] || (Module['canvasContext'] = Module['canvas'].getContext('2d'));
+	var context = Module['canvasContext'] || (Module['canvasContext'] = Module['canvas'].getContext('2d', { 'willReadFrequently': true }));
 	var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
 	context.putImageData(image, 0, 0, x, y, w, h);
 });
