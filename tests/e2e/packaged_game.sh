@@ -17,7 +17,10 @@ options=()
 # The game's package, among what its build lists (another release's in its
 # own folder of dist/).
 dist="${MORDAVEX_OUTPUT_DIR:-$sources}/dist"
-deb="$dist/$(made_files "$dist" "deb-$suite-$arch" | grep -E "^([^/]*/)?mordavex_[^/]*_$arch\.deb$")"
+listed=$(made_files "$dist" "deb-$suite-$arch")
+deb=$(grep -E "^([^/]*/)?mordavex_[^/]*_$arch\.deb$" <<< "$listed") ||
+  { echo "packaged_game: dist/deb-$suite-$arch.made lists no mordavex .deb for $arch" >&2; exit 1; }
+deb="$dist/$deb"
 rm -rf "$out/package" "$out/runtime"
 mkdir -p "$out"
 dpkg-deb -x "$deb" "$out/package"
