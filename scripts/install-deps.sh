@@ -16,10 +16,10 @@
 set -euo pipefail
 
 play_packages=(g++ cmake make pkg-config libsdl1.2-dev)
-# The test tree builds with GoogleTest and the end-to-end harness's X11,
-# XTest and X shared memory headers; the game's own tests run in-process on
-# SDL's dummy driver.
-unit_packages=("${play_packages[@]}" libgtest-dev libx11-dev libxtst-dev libxext-dev)
+# The test tree builds with GoogleTest, the end-to-end harness's X11,
+# XTest and X shared memory headers and zlib (its static host gzips); the
+# game's own tests run in-process on SDL's dummy driver.
+unit_packages=("${play_packages[@]}" libgtest-dev libx11-dev libxtst-dev libxext-dev zlib1g-dev)
 # Cross-building for Windows (SDL from Debian's source package) and the installer.
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis dpkg-dev patch xz-utils
                   zip git)

@@ -6,6 +6,4 @@
 // every other file compiles the same from any folder, and ccache has it.
 extern const char* const shipped_img_dir;         // the sources' img/
 extern const char* const web_sources_dir;         // the sources' web/, the page's build tools among them
-extern const char* const file_server_script;      // tests/e2e/file_server.py
-extern const char* const python_interpreter;      // python3 itself, not a version manager's shim
 extern const char* const shared_browser_program;  // the tool that starts a page platform's shared Chromium

@@ -1,6 +1,6 @@
 // Headless Chromium driven over the DevTools protocol (on a pipe, or a
-// WebSocket to a Chromium the tests share), and a static file server for
-// the page: what the browser launcher stands on.
+// WebSocket to a Chromium the tests share): what the browser launcher
+// stands on.
 #include "browser.h"
 #include "checkout_paths.h"
 
@@ -24,9 +24,6 @@
 namespace {
 
 constexpr std::chrono::seconds reply_deadline{20};
-// Python's start, with http.server's imports: beside a full test run it
-// has taken more than 10 s.
-constexpr std::chrono::seconds server_start_deadline = start_up_deadline;
 constexpr int browser_reads_fd = 3;   // --remote-debugging-pipe: commands in on fd 3,
 constexpr int browser_writes_fd = 4;  // replies and events out on fd 4
 
@@ -402,46 +399,6 @@ std::string json_string(const std::string& text)
             out += c;
     }
     return out + "\"";
-}
-
-constexpr int ten_minutes_in_seconds = 600;
-
-FileServer::FileServer(const std::string& folder, Caching caching, Encoding encoding)
-{
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) {
-        failure = std::string("no pipe for the file server: ") + strerror(errno);
-        return;
-    }
-    // Without the interpreter's site setup (-S, -I), which this script does
-    // not need: some 0.03 s of CPU at each of the page tests' starts.
-    std::vector<std::string> command{python_interpreter, "-u", "-I", "-S", file_server_script, folder};
-    if (caching == Caching::ten_minutes)
-        command.insert(command.end(), {"--max-age", std::to_string(ten_minutes_in_seconds)});
-    if (encoding == Encoding::gzip)
-        command.push_back("--gzip");
-    else if (encoding == Encoding::gz_files_marked)
-        command.push_back("--gz-encoded");
-    process.emplace(command,
-                    std::map<std::string, std::string>{}, std::string{},
-                    std::vector<std::pair<int, int>>{{STDOUT_FILENO, output[1]}});
-    close(output[1]);
-    first_line = output[0];
-    // "Serving HTTP on 127.0.0.1 port 43567 (http://127.0.0.1:43567/) ..."
-    const std::optional<std::string> line = read_line(first_line, Clock::now() + server_start_deadline);
-    const size_t at = line ? line->find(" port ") : std::string::npos;
-    if (at != std::string::npos)
-        port = std::atoi(line->c_str() + at + 6);
-    if (port <= 0)
-        failure = "the file server named no port within " + seconds_text(server_start_deadline) + ": " +
-                  process->report();
-}
-
-FileServer::~FileServer()
-{
-    process.reset();
-    if (first_line >= 0)
-        close(first_line);
 }
 
 std::vector<std::string> chromium_command(const std::string& profile_folder, const std::string& remote_debugging)

@@ -1,8 +1,9 @@
 // Headless Chromium driven over the DevTools protocol (on a pipe, or a
-// WebSocket to a Chromium the tests share), and a static file server for
-// the page: what the browser launcher stands on.
+// WebSocket to a Chromium the tests share), and the static host it loads
+// the page from: what the browser launcher stands on.
 #pragma once
 
+#include "file_server.h"
 #include "test_pictures.h"
 #include "x_harness.h"
 
@@ -10,31 +11,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// A static host on 127.0.0.1 (file_server.py), on a port it picks itself,
-// serving `folder`; stopped when destroyed.
-struct FileServer {
-    // What the host tells browsers they may keep: nothing said (as
-    // `python3 -m http.server`), or every file for ten minutes, as many
-    // static hosts do.
-    enum class Caching { unsaid, ten_minutes };
-    // What the host does to the bytes: nothing, as `python3 -m http.server`;
-    // gzips every file but images on the way, as most hosts do; or sends
-    // each .gz file as stored, marked gzip-encoded, as hosts told to for
-    // web games' builds do.
-    enum class Encoding { none, gzip, gz_files_marked };
-
-    std::optional<ChildProcess> process;
-    int port = 0;
-    std::string failure;  // why it serves nothing, when it does not
-    int first_line = -1;  // its standard output, kept open while it runs
-
-    explicit FileServer(const std::string& folder, Caching caching = Caching::unsaid,
-                        Encoding encoding = Encoding::none);
-    ~FileServer();
-    FileServer(const FileServer&) = delete;
-    FileServer& operator=(const FileServer&) = delete;
-};
 
 // One message of a page's console, as a browser wrote it.
 struct ConsoleMessage {
