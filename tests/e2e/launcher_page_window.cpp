@@ -114,6 +114,7 @@ struct PageWindowData {
     std::string title_suffix;
     std::string profile_file;
     std::string profile_from;
+    std::string profile_template;
     std::vector<ConsoleMessage> (*read_console)(const std::string& output) = nullptr;
 };
 
@@ -127,6 +128,8 @@ struct PageWindowData {
 //   profile_file, profile_from  a file it wants in the test's folder before
 //                      it starts, by path under that folder, and where its
 //                      contents are
+//   profile_template   a profile it has started in before, which the
+//                      folder holding profile_file starts as a copy of
 // A browser's window is found by its title's start and is made to fill the
 // screen; a click gives the page the keyboard.
 Launcher make_windowed_page_launcher(const Settings& settings)
@@ -151,6 +154,7 @@ Launcher make_windowed_page_launcher(const Settings& settings)
     data.title_suffix = setting(settings, "title_suffix");
     data.profile_file = setting(settings, "profile_file");
     data.profile_from = setting(settings, "profile_from");
+    data.profile_template = setting(settings, "profile_template");
     const std::string console = setting(settings, "console");
     const auto format = std::find_if(console_formats.begin(), console_formats.end(),
                                      [&](const ConsoleFormat& f) { return console == f.name; });
@@ -163,6 +167,9 @@ Launcher make_windowed_page_launcher(const Settings& settings)
         launcher.unavailable = "no console format named '" + console + "' in the platform file";
     if (!data.profile_file.empty() && !std::filesystem::exists(data.profile_from))
         launcher.unavailable = "no profile file at '" + data.profile_from + "' (profile_from in the platform file)";
+    if (!data.profile_template.empty() && !std::filesystem::is_directory(data.profile_template))
+        launcher.unavailable = "no profile to start from at '" + data.profile_template +
+                               "': its fixture makes it; run the test through ctest";
 
     const auto hidden = std::make_shared<const PageWindowData>(std::move(data));
     // The game's lines are the page's console lines that it wrote itself;
@@ -182,6 +189,13 @@ Launcher make_windowed_page_launcher(const Settings& settings)
         if (!hidden->profile_file.empty()) {
             const std::filesystem::path file = session.folder + "/" + hidden->profile_file;
             std::filesystem::create_directories(file.parent_path());
+            std::error_code failed;
+            if (!hidden->profile_template.empty())
+                std::filesystem::copy(hidden->profile_template, file.parent_path(),
+                                      std::filesystem::copy_options::recursive, failed);
+            if (failed)
+                return ::testing::AssertionFailure() << "cannot copy the profile " << hidden->profile_template
+                                                     << " to start from: " << failed.message();
             std::filesystem::copy_file(hidden->profile_from, file, std::filesystem::copy_options::overwrite_existing);
         }
         const std::string home = session.folder + "/home";
