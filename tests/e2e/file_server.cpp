@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -355,8 +356,14 @@ void accept_connections(FileServer& server)
         if (ready[1].revents != 0)
             return;
         const int connection = accept4(server.listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
+        if (connection < 0) {
+            // A browser that gave up on its connection first; any other
+            // failure would come back at once, so the host stops taking
+            // connections rather than spin, and the test sees its page fail.
+            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN)
+                continue;
+            return;
+        }
         const std::lock_guard<std::mutex> held(server.connections_lock);
         server.open_connections.insert(connection);
         server.connections.emplace_back(serve_connection, std::ref(server), connection);
@@ -389,8 +396,9 @@ FileServer::FileServer(const std::string& served, Caching caching_said, Encoding
 
 FileServer::~FileServer()
 {
-    if (stop_pipe[1] >= 0 && write(stop_pipe[1], "x", 1) != 1)
-        failure = "the file server could not be told to stop";
+    // The byte stays unread, so every wait on the pipe wakes from now on.
+    if (stop_pipe[1] >= 0)
+        (void)!write(stop_pipe[1], "x", 1);
     if (accepting.joinable())
         accepting.join();
     {
