@@ -3,8 +3,9 @@
 # a user with sudo: the Debian roots and the install tests need root): it
 # builds the tests, the picture fuzzer and the tests of what that build makes
 # with AddressSanitizer and UndefinedBehaviorSanitizer; runs the whole suite
-# on the normal build, with the soak of each build beside it; then side by
-# side a minute of the fuzzer and the other sanitized tests. Where the tree
+# on the normal build, with the soak of each build beside it, and a minute
+# of the fuzzer and the other sanitized tests beside it once those (and the
+# release's second build) have ended. Where the tree
 # is its last commit (as in CI), the suite's first test builds the release
 # of that commit, every platform plays the release's own files end to end,
 # and a second build of the release, which must give the same bytes, runs
@@ -164,9 +165,48 @@ if [ "$built" = yes ] && [ ${#release_first[@]} -gt 0 ]; then
     wait_for_release "$build/tests/output/release.commit" "$commit" "$suite_ended" "$logs/release.began" \
     "${release_check[@]}"
 fi
+# The fuzzer and the sanitizer suite: the Windows exe, the page, the
+# packages and the games of other architectures and releases come from their
+# own build scripts, never with the sanitizers: the first suite plays them.
+# The test tree names their tests (own_build.regex, and the label own_build);
+# the builds and Wine's prefixes have labels of their own. The scripts' own
+# checks run nothing this build compiles: the first suite runs them.
+not_sanitized_labels='^(build|own_build|wine|scripts)$'
+sanitized_steps() {  # WAIT_FOR...: each begins once every file named is there
+  local wait_for=("$@")
+  beside fuzzer bash -c 'step_name=$0; once_there "${@:2:$1}" && exec "${@:$1+2}"' \
+    fuzzer ${#wait_for[@]} "${wait_for[@]}" ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml"
+  beside sanitized bash -c 'step_name=$0; once_there "${@:2:$1}" && exec "${@:$1+2}"' \
+    sanitized ${#wait_for[@]} "${wait_for[@]}" ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" \
+    -LE "$not_sanitized_labels" -E "$(cat "$sanitized/tests/own_build.regex")|^soak$" \
+    --output-junit "$sanitized/junit.xml"
+}
+# once_there FILE...: waits until each FILE is there, or the first suite has
+# ended; then notes when the step (step_name) began, in STEP.began.
+once_there() {
+  local file
+  for file in "$@"; do
+    until [ -e "$file" ] || [ -e "$suite_ended" ]; do sleep 1; done
+  done
+  date +%s >"$logs/$step_name.began"
+}
+export -f once_there
+export suite_ended logs
+
 if [ "$built" = yes ]; then
   echo "== run every test, both soaks beside them $(at)"
   beside soak ctest --test-dir "$build" --output-on-failure -R '^soak$' --output-junit "$build/junit-soak.xml"
+  # The fuzzer and the sanitizer suite run beside the first suite too, once
+  # what began beside it has ended, so that the command does not end on
+  # them alone (their last tests leave cores idle), nor pile them onto the
+  # soaks and the release's second build.
+  if [ "$sanitizers_built" = yes ]; then
+    waits=("$logs/soak.ended")
+    [ -z "${pid[sanitized_soak]:-}" ] || waits+=("$logs/sanitized_soak.ended")
+    [ -z "${pid[release]:-}" ] || waits+=("$logs/release.ended")
+    echo "== the fuzzer and the sanitizer suite begin beside it once the soaks$([ -z "${pid[release]:-}" ] || echo " and the release's second build") have ended"
+    sanitized_steps "${waits[@]}"
+  fi
   began=$SECONDS
   status=0
   ctest --test-dir "$build" --output-on-failure -j "$suite_jobs" -E '^soak$' --output-junit "$build/junit.xml" ||
@@ -182,19 +222,10 @@ if [ -z "${pid[release]:-}" ]; then
   beside release "${release_check[@]}"
 fi
 
-if [ "$sanitizers_built" = yes ]; then
+# Without a first suite to run beside, they begin now.
+if [ "$sanitizers_built" = yes ] && [ -z "${pid[sanitized]:-}" ]; then
   echo "== the fuzzer and the sanitizer suite begin $(at)"
-  # The Windows exe, the page, the packages and the games of other
-  # architectures and releases come from their own build scripts, never with
-  # the sanitizers: the first suite has played them already.
-  # The test tree names their tests (own_build.regex, and the label own_build);
-  # the builds and Wine's prefixes have labels of their own. The scripts'
-  # own checks run nothing this build compiles: the first suite ran them.
-  not_sanitized_labels='^(build|own_build|wine|scripts)$'
-  beside fuzzer ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml"
-  beside sanitized ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" -LE "$not_sanitized_labels" \
-    -E "$(cat "$sanitized/tests/own_build.regex")|^soak$" \
-    --output-junit "$sanitized/junit.xml"
+  sanitized_steps
 fi
 for step in "${steps[@]}"; do
   [ -n "${pid[$step]:-}" ] || continue
