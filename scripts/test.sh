@@ -174,9 +174,11 @@ fi
 not_sanitized_labels='^(build|own_build|wine|scripts)$'
 sanitized_steps() {  # WAIT_FOR...: each begins once every file named is there
   local wait_for=("$@")
-  beside fuzzer bash -c 'step_name=$0; once_there "${@:2:$1}" && exec "${@:$1+2}"' \
+  # STEP COUNT WAIT_FOR... COMMAND...
+  local waiting_step='step_name=$0; once_there "${@:2:$1}" && exec "${@:$1+2}"'
+  beside fuzzer bash -c "$waiting_step" \
     fuzzer ${#wait_for[@]} "${wait_for[@]}" ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml"
-  beside sanitized bash -c 'step_name=$0; once_there "${@:2:$1}" && exec "${@:$1+2}"' \
+  beside sanitized bash -c "$waiting_step" \
     sanitized ${#wait_for[@]} "${wait_for[@]}" ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" \
     -LE "$not_sanitized_labels" -E "$(cat "$sanitized/tests/own_build.regex")|^soak$" \
     --output-junit "$sanitized/junit.xml"
