@@ -172,28 +172,23 @@ fi
 # the builds and Wine's prefixes have labels of their own. The scripts' own
 # checks run nothing this build compiles: the first suite runs them.
 not_sanitized_labels='^(build|own_build|wine|scripts)$'
-sanitized_steps() {  # WAIT_FOR...: each begins once every file named is there
+# Each waits until every file named is there, or the first suite has ended,
+# then notes when it began (STEP.began) and runs its command.
+sanitized_steps() {  # WAIT_FOR...
   local wait_for=("$@")
-  # STEP COUNT WAIT_FOR... COMMAND...
-  local waiting_step='step_name=$0; once_there "${@:2:$1}" && exec "${@:$1+2}"'
-  beside fuzzer bash -c "$waiting_step" \
-    fuzzer ${#wait_for[@]} "${wait_for[@]}" ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml"
-  beside sanitized bash -c "$waiting_step" \
-    sanitized ${#wait_for[@]} "${wait_for[@]}" ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" \
+  # bash -c "$waiting_step" SUITE_ENDED BEGAN COUNT WAIT_FOR... COMMAND...
+  local waiting_step='count=$2
+    for file in "${@:3:count}"; do
+      until [ -e "$file" ] || [ -e "$0" ]; do sleep 1; done
+    done
+    date +%s >"$1" && exec "${@:count+3}"'
+  beside fuzzer bash -c "$waiting_step" "$suite_ended" "$logs/fuzzer.began" ${#wait_for[@]} "${wait_for[@]}" \
+    ctest --test-dir "$fuzz" --output-on-failure --output-junit "$fuzz/junit.xml"
+  beside sanitized bash -c "$waiting_step" "$suite_ended" "$logs/sanitized.began" ${#wait_for[@]} "${wait_for[@]}" \
+    ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" \
     -LE "$not_sanitized_labels" -E "$(cat "$sanitized/tests/own_build.regex")|^soak$" \
     --output-junit "$sanitized/junit.xml"
 }
-# once_there FILE...: waits until each FILE is there, or the first suite has
-# ended; then notes when the step (step_name) began, in STEP.began.
-once_there() {
-  local file
-  for file in "$@"; do
-    until [ -e "$file" ] || [ -e "$suite_ended" ]; do sleep 1; done
-  done
-  date +%s >"$logs/$step_name.began"
-}
-export -f once_there
-export suite_ended logs
 
 if [ "$built" = yes ]; then
   echo "== run every test, both soaks beside them $(at)"
