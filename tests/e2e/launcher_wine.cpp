@@ -73,9 +73,15 @@ std::string windows_path(const std::string& unix_path)
     return path;
 }
 
+// Wine 8 maps each process's shared user data at 0x7ffe0000, just above
+// its loader, and recent kernels start a program's heap anywhere in the
+// gigabyte above the program: now and then (2 game starts in 1,200 here) a
+// Wine process finds its heap there and ends at once with status 1, with
+// WINEDEBUG=-all without a word. With its addresses unrandomized (setarch
+// -R, which every process Wine starts inherits) the heap lies clear of it.
 std::vector<std::string> under_wine(const std::vector<std::string>& program_and_arguments)
 {
-    std::vector<std::string> command{"wine"};
+    std::vector<std::string> command{"setarch", "-R", "wine"};
     command.insert(command.end(), program_and_arguments.begin(), program_and_arguments.end());
     return command;
 }

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
+#include <sys/personality.h>
 
 namespace {
 
@@ -67,6 +69,49 @@ TEST_F(WindowsGame, StartUpErrorShowsInAMessageBoxWhenNobodyReadsStderr)
         return result.exited;
     })) << "the box did not go: " << game->report();
     EXPECT_EQ(result.status, 1);
+}
+
+// The processes of process group `group`, by pid, each with its command line.
+std::map<pid_t, std::string> processes_in_group(pid_t group)
+{
+    std::map<pid_t, std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (command) state ppid pgrp ...": the command may hold spaces.
+        const std::string stat = file_text(entry.path().string() + "/stat");
+        std::istringstream after_command(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        pid_t parent = 0;
+        pid_t its_group = 0;
+        if (!(after_command >> state >> parent >> its_group) || its_group != group)
+            continue;
+        std::string command_line = file_text(entry.path().string() + "/cmdline");
+        std::replace(command_line.begin(), command_line.end(), '\0', ' ');
+        command_line.erase(command_line.find_last_not_of(' ') + 1);
+        found[std::stoi(name)] = command_line;
+    }
+    return found;
+}
+
+// Wine maps each process's shared data at a fixed address, which a
+// randomly placed heap sometimes covers, and that process ends at once:
+// every process of a game started as the tests start it has its addresses
+// unrandomized, the game's own among them.
+TEST_F(WindowsGame, EveryWineProcessOfTheGameHasItsAddressesUnrandomized)
+{
+    ASSERT_TRUE(start_game());
+    const std::map<pid_t, std::string> processes = processes_in_group(game->pid);
+    ASSERT_TRUE(processes.count(game->pid)) << "the launched process is not in its own group: " << game->report();
+    bool the_games_own = false;
+    for (const auto& [pid, command_line] : processes) {
+        the_games_own = the_games_own || command_line.find("mordavex.exe") != std::string::npos;
+        const std::string personality = file_text("/proc/" + std::to_string(pid) + "/personality");
+        const unsigned long flags = personality.empty() ? 0 : std::stoul(personality, nullptr, 16);
+        EXPECT_NE(flags & ADDR_NO_RANDOMIZE, 0u) << pid << " (" << command_line << ") runs with randomized addresses";
+    }
+    EXPECT_TRUE(the_games_own) << "no process of the group runs mordavex.exe; it holds " << processes.size();
 }
 
 // The folder Windows' list of installed programs names for the entry

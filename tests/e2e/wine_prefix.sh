@@ -12,6 +12,9 @@
 set -euo pipefail
 # Wine's own words stay in the output: the test shows them when a step fails.
 trap 'echo "wine_prefix: \"$BASH_COMMAND\" failed with status $? (line $LINENO)" >&2' ERR
+# As launcher_wine.cpp starts Wine: with its addresses unrandomized, so that
+# no process of it finds its heap where Wine maps its shared data.
+(( 0x$(cat /proc/self/personality) & 0x0040000 )) || exec setarch -R "$0" "$@"
 action=$1 prefix=${@: -1}
 made=$prefix.made  # when the prefix was made, outside it
 # No Mono or Gecko to offer to install, and no menu entries written into the
