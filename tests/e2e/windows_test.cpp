@@ -108,7 +108,9 @@ TEST_F(WindowsGame, EveryWineProcessOfTheGameHasItsAddressesUnrandomized)
     for (const auto& [pid, command_line] : processes) {
         the_games_own = the_games_own || command_line.find("mordavex.exe") != std::string::npos;
         const std::string personality = file_text("/proc/" + std::to_string(pid) + "/personality");
-        const unsigned long flags = personality.empty() ? 0 : std::stoul(personality, nullptr, 16);
+        if (personality.empty())
+            continue;  // it ended since the group was listed
+        const unsigned long flags = std::stoul(personality, nullptr, 16);
         EXPECT_NE(flags & ADDR_NO_RANDOMIZE, 0u) << pid << " (" << command_line << ") runs with randomized addresses";
     }
     EXPECT_TRUE(the_games_own) << "no process of the group runs mordavex.exe; it holds " << processes.size();
